@@ -1,0 +1,43 @@
+/** @file
+  The progress box: three lines and one bar, redrawn by calling again.
+**/
+
+#include "DialogLists.h"
+
+extern "C" {
+#include <Library/UefiBootServicesTableLib.h>
+}
+
+extern "C" EFI_STATUS EFIAPI ShowProgress(CHAR16 *Title, CHAR16 **Lines, UINT8 Percent)
+{
+  if ((Title == nullptr) || (Lines == nullptr)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  ZR_DIALOG_SERVICE_PROTOCOL *Service = nullptr;
+  EFI_STATUS Status = gBS->LocateProtocol(&gZrDialogServiceProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Service));
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+
+  constexpr UINTN LineCount = 3;
+  Zr::DialogLines Entries(LineCount, FALSE);
+  if (!Entries.Valid()) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  for (UINTN Index = 0; Index < LineCount; Index++) {
+    if (EFI_ERROR(Entries.Add(Lines[Index]))) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+  }
+
+  Zr::PoolPtr<ZR_DIALOG_PROGRESS_ITEM> Bar = Zr::AllocateZeroed<ZR_DIALOG_PROGRESS_ITEM>();
+  if (!Bar) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  Bar->Kind = 0;
+  Bar->Text = MutableText(u""_c16);
+  Bar->Percent = Percent;
+  ZR_DIALOG_PROGRESS_ITEM *Items[] = {Bar.Get(), nullptr};
+
+  return Service->ShowDialog(Title, 0, Entries.Entries(), Items);
+}

@@ -1,0 +1,18 @@
+# Sourced by the build scripts: the EDK II workspace under Build/ with ZrPkg
+# on PACKAGES_PATH and a build configuration that knows C++ sources.
+zr_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WORKSPACE="$zr_root/Build/ws"
+export EDK2_SRC="$zr_root/Build/edk2-src/edk2"
+export EDK_TOOLS_PATH="$EDK2_SRC/BaseTools"
+export CONF_PATH="$WORKSPACE/Conf"
+mkdir -p "$WORKSPACE/pkgs" "$CONF_PATH"
+ln -sfn "$zr_root" "$WORKSPACE/pkgs/ZrPkg"
+export PACKAGES_PATH="$WORKSPACE/pkgs:$EDK2_SRC"
+if [ ! -f "$CONF_PATH/.zr-conf" ] || [ "$zr_root/Scripts/BuildConf.py" -nt "$CONF_PATH/.zr-conf" ]; then
+  cp "$EDK_TOOLS_PATH/Conf/tools_def.template" "$CONF_PATH/tools_def.txt"
+  cp "$EDK_TOOLS_PATH/Conf/target.template" "$CONF_PATH/target.txt"
+  python3 "$zr_root/Scripts/BuildConf.py" "$EDK_TOOLS_PATH/Conf/build_rule.template" "$CONF_PATH/build_rule.txt"
+  touch "$CONF_PATH/.zr-conf"
+fi
+# shellcheck disable=SC1091
+. "$EDK2_SRC/edksetup.sh" BaseTools >/dev/null

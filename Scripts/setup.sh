@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Prepares this machine for building and testing ZrPkg: Debian packages and
+# the EDK II source tree under Build/. Safe to run again; it skips what is done.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/Build"
+stamp="$build/.setup-done"
+edk2_version="2022.11"
+# Upstream tarball of Debian's edk2 2022.11 source package.
+edk2_orig_sha256="$(cat "$root/Scripts/edk2.sha256")"
+
+say() { printf '[setup] %s\n' "$*"; }
+fail() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
+
+packages=(
+  build-essential uuid-dev nasm acpica-tools dpkg-dev
+  qemu-system-x86 qemu-utils swtpm swtpm-tools
+  mtools dosfstools gdisk xorriso
+  python3-pytest python3-pexpect python3-pyftpdlib
+  libgtest-dev clang-format imagemagick
+)
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$edk2_version-$(sha256sum "$0" | cut -c1-16)" ]; then
+  exit 0
+fi
+
+mkdir -p "$build"
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || fail "apt-get update failed: no package index"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+    || fail "apt-get install failed for: ${missing[*]}"
+fi
+
+src="$build/edk2-src"
+if [ ! -d "$src/edk2" ]; then
+  say "fetching the EDK II $edk2_version source package"
+  apt_dir="$build/apt"
+  mkdir -p "$apt_dir/lists/partial" "$src"
+  # A private deb-src list made from this machine's own apt sources.
+  list="$apt_dir/sources.list"
+  : > "$list"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f" >> "$list"
+  done
+  deb822="$apt_dir/sources.list.d"
+  mkdir -p "$deb822"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" > "$deb822/$(basename "$f")"
+  done
+  opts=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=$deb822"
+        -o "Dir::State::Lists=$apt_dir/lists" -o "APT::Sandbox::User=root")
+  apt-get "${opts[@]}" update -qq || fail "could not read the source package index"
+  (cd "$src" && apt-get "${opts[@]}" source --download-only -qq "edk2=$edk2_version-6+deb12u2" >/dev/null 2>&1 \
+     || apt-get "${opts[@]}" source --download-only -qq edk2 >/dev/null) \
+    || fail "could not download the edk2 source package"
+  orig=$(ls "$src"/edk2_*.orig.tar.* | head -n1)
+  echo "$edk2_orig_sha256  $orig" | sha256sum -c --quiet - || fail "edk2 upstream tarball checksum mismatch: $orig"
+  say "unpacking $(basename "$orig")"
+  mkdir -p "$src/edk2.tmp"
+  tar -xf "$orig" -C "$src/edk2.tmp" --strip-components=1
+  mv "$src/edk2.tmp" "$src/edk2"
+fi
+
+if [ ! -x "$src/edk2/BaseTools/Source/C/bin/GenFw" ]; then
+  say "building BaseTools"
+  make -s -C "$src/edk2/BaseTools" -j"$(nproc)" >"$build/basetools.log" 2>&1 \
+    || fail "BaseTools build failed, see Build/basetools.log"
+fi
+
+echo "$edk2_version-$(sha256sum "$0" | cut -c1-16)" > "$stamp"
+say "ready"
