@@ -1,7 +1,9 @@
 # Sourced by the build scripts: the EDK II workspace under Build/ with ZrPkg
 # on PACKAGES_PATH and a build configuration that knows C++ sources.
 zr_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export WORKSPACE="$zr_root/Build/ws"
+# ZR_BUILD picks a build directory of one's own; the EDK II source is shared.
+export ZR_BUILD="${ZR_BUILD:-$zr_root/Build}"
+export WORKSPACE="$ZR_BUILD/ws"
 export EDK2_SRC="$zr_root/Build/edk2-src/edk2"
 export EDK_TOOLS_PATH="$EDK2_SRC/BaseTools"
 export CONF_PATH="$WORKSPACE/Conf"
@@ -15,4 +17,6 @@ if [ ! -f "$CONF_PATH/.zr-conf" ] || [ "$zr_root/Scripts/BuildConf.py" -nt "$CON
   touch "$CONF_PATH/.zr-conf"
 fi
 # shellcheck disable=SC1091
+zr_nounset=${-//[^u]/}; set +u
 . "$EDK2_SRC/edksetup.sh" BaseTools >/dev/null
+[ -n "$zr_nounset" ] && set -u; unset zr_nounset

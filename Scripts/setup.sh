@@ -57,14 +57,14 @@ if [ ! -d "$src/edk2" ]; then
   opts=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=$deb822"
         -o "Dir::State::Lists=$apt_dir/lists" -o "APT::Sandbox::User=root")
   apt-get "${opts[@]}" update -qq || fail "could not read the source package index"
-  (cd "$src" && apt-get "${opts[@]}" source --download-only -qq "edk2=$edk2_version-6+deb12u2" >/dev/null 2>&1 \
-     || apt-get "${opts[@]}" source --download-only -qq edk2 >/dev/null) \
-    || fail "could not download the edk2 source package"
+  (cd "$src" && apt-get "${opts[@]}" source --download-only -qq "edk2=$edk2_version-6+deb12u2" >/dev/null) \
+    || fail "could not download the edk2 $edk2_version source package"
   orig=$(ls "$src"/edk2_*.orig.tar.* | head -n1)
   echo "$edk2_orig_sha256  $orig" | sha256sum -c --quiet - || fail "edk2 upstream tarball checksum mismatch: $orig"
-  say "unpacking $(basename "$orig")"
-  mkdir -p "$src/edk2.tmp"
-  tar -xf "$orig" -C "$src/edk2.tmp" --strip-components=1
+  say "unpacking $(basename "$orig") with Debian's patches"
+  dsc=$(ls "$src"/edk2_*.dsc | head -n1)
+  rm -rf "$src/edk2.tmp"
+  dpkg-source --no-check -x "$dsc" "$src/edk2.tmp" >/dev/null || fail "could not unpack $dsc"
   mv "$src/edk2.tmp" "$src/edk2"
 fi
 
