@@ -1,0 +1,29 @@
+/** @file
+  The board's device models as one bus: every port or MMIO access that a
+  model owns is answered from the shared board state. Used by the board's
+  register filter in PEI, DXE and SMM, and by the host tests.
+**/
+
+#ifndef ZR_BOARD_MODEL_BUS_H_
+#define ZR_BOARD_MODEL_BUS_H_
+
+#include <Zr/Cxx.h>
+
+namespace Zr::Board {
+
+struct BoardState;  // BoardModel/BoardState.h
+
+enum class Space : UINT8 { Io = 0, Mmio = 1 };
+
+/// TRUE when a model owns Address; Value receives Width (1, 2, 4, 8) bytes.
+BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value);
+
+/// TRUE when a model owns Address and took the write.
+BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 Value);
+
+/// Puts a fresh board into State: layout tag, default devices, no faults.
+VOID Reset(BoardState &State);
+
+} // namespace Zr::Board
+
+#endif
