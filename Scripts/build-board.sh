@@ -14,7 +14,7 @@ cd "$WORKSPACE"
 if ! build -a IA32 -a X64 -t GCC5 -b DEBUG -p board/ZrBoard.dsc -n "$jobs" -q \
     -D SMM_REQUIRE -D SECURE_BOOT_ENABLE -D TPM2_ENABLE \
     -D NETWORK_HTTP_BOOT_ENABLE -D NETWORK_TLS_ENABLE >"$log" 2>&1; then
-  grep -E 'error|Error' "$log" | grep -v '^"' | head -20 >&2
+  zr_build_errors "$log" >&2
   echo "[board] build failed, see $log" >&2
   exit 1
 fi

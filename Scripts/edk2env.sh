@@ -20,3 +20,16 @@ fi
 zr_nounset=${-//[^u]/}; set +u
 . "$EDK2_SRC/edksetup.sh" BaseTools >/dev/null
 [ -n "$zr_nounset" ] && set -u; unset zr_nounset
+
+# Prints the errors of a failed quiet build: build.py's own, and the
+# compiler's for each failed module (its make is run again to show them).
+zr_build_errors() {
+  local log=$1 dir
+  grep -E -A1 ': error [0-9A-F]{4}:' "$log" | grep -vE '^(--|Building )' | head -12
+  for dir in $(sed -n 's/^[[:space:]]*make tbuild \[\(.*\)\]$/\1/p' "$log" | sort -u | head -5); do
+    echo "--- $dir"
+    make -C "$dir" tbuild 2>&1 | grep -v '^"' \
+      | grep -E -A2 '([Ee]rror:|ERROR [0-9]+|undefined reference|multiple definition)' \
+      | grep -vE '^(make(\[[0-9]+\])?: |--$)' | head -25
+  done
+}

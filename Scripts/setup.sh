@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prepares this machine for building and testing ZrPkg: Debian packages and
 # the EDK II source tree under Build/. Safe to run again; it skips what is done.
+# With --gui it also installs QEMU's window front ends, for `make run` on a
+# desktop.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,11 +19,17 @@ packages=(
   build-essential uuid-dev nasm acpica-tools dpkg-dev
   qemu-system-x86 qemu-utils swtpm swtpm-tools
   mtools dosfstools gdisk xorriso
-  python3-pytest python3-pexpect python3-pyftpdlib
-  libgtest-dev clang-format imagemagick
+  python3-pytest python3-pytest-xdist python3-pexpect python3-pyftpdlib
+  libgtest-dev libgmock-dev cmake ninja-build clang llvm openssl clang-format imagemagick dmidecode
 )
+if [ "${1:-}" = "--gui" ]; then
+  packages+=(qemu-system-gui)
+  gui_ready() { dpkg-query -W -f='${Status}' qemu-system-gui 2>/dev/null | grep -q 'install ok installed'; }
+else
+  gui_ready() { true; }
+fi
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$edk2_version-$(sha256sum "$0" | cut -c1-16)" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$edk2_version-$(sha256sum "$0" | cut -c1-16)" ] && gui_ready; then
   exit 0
 fi
 
@@ -31,11 +39,19 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null \
+      || fail "missing packages: ${missing[*]} (install them as root: apt-get install ${missing[*]})"
+    as_root=(sudo)
+  fi
   say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq || fail "apt-get update failed: no package index"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-    || fail "apt-get install failed for: ${missing[*]}"
+  apt_log="$build/apt-install.log"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$apt_log" 2>&1 \
+    || fail "apt-get update failed: no package index (see Build/apt-install.log)"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$apt_log" 2>&1 \
+    || fail "apt-get install failed for: ${missing[*]} (see Build/apt-install.log)"
 fi
 
 src="$build/edk2-src"

@@ -6,7 +6,7 @@
 #define ZR_GUID_UPDATE_IMAGE_HEADER_H_
 
 #include <Uefi.h>
-#include <Guid/Capsule.h>
+#include <Uefi/UefiSpec.h>  // EFI_CAPSULE_HEADER
 
 /// Drivers that take their payload at a fixed offset rather than at HeaderSize.
 #define ZR_UPDATE_IMAGE_FIXED_PAYLOAD_OFFSET  288

@@ -102,6 +102,9 @@ EFI_STATUS EFIAPI MessageBoxByIdsFixedFlag (
 /// Draws a progress box with three lines; call again to advance the bar.
 EFI_STATUS EFIAPI ShowProgress (CHAR16 *Title, CHAR16 **Lines, UINT8 Percent);
 
+/// ShowProgress with LineCount lines.
+EFI_STATUS EFIAPI ShowProgressLines (CHAR16 *Title, CHAR16 **Lines, UINTN LineCount, UINT8 Percent);
+
 /// Shows the texts with Buttons until a listed button is chosen, the timer
 /// runs out or the user presses ESC.
 EFI_STATUS EFIAPI ShowChoiceDialog (
@@ -112,6 +115,19 @@ EFI_STATUS EFIAPI ShowChoiceDialog (
 /// ShowChoiceDialog with standard buttons chosen by ZR_BUTTON_* bits.
 EFI_STATUS EFIAPI ShowButtonMaskDialog (
   CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask, UINT64 *Selection
+  );
+
+/// ShowChoiceDialog with a timer of Timeout seconds (0: no timer).
+EFI_STATUS EFIAPI ShowTimedChoiceDialog (
+  CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton,
+  UINT8 Timeout, UINT64 *Selection
+  );
+
+/// ShowTimedChoiceDialog with standard buttons chosen by ZR_BUTTON_* bits; the
+/// default is the last shown button whose bit is in DefaultMask (else the first).
+EFI_STATUS EFIAPI ShowTimedButtonMaskDialog (
+  CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask, UINT64 DefaultMask, UINT8 Timeout,
+  UINT64 *Selection
   );
 
 /// The retype-a-code confirmation: TRUE when the user typed back the code shown.

@@ -54,13 +54,24 @@ extern "C" EFI_STATUS EFIAPI EcSendCommand(UINT8 Command)
   return EFI_SUCCESS;
 }
 
+extern "C" EFI_STATUS EFIAPI EcWriteData(UINT8 Byte)
+{
+  EFI_STATUS Status = EcWaitStatus(ZR_EC_WAIT_INPUT_EMPTY);
+  if (!EFI_ERROR(Status)) {
+    IoWrite8(ZR_EC_DATA_PORT, Byte);
+  }
+  return Status;
+}
+
 extern "C" EFI_STATUS EFIAPI EcReadRamByte(UINT8 Address, UINT8 *Value)
 {
+  if (Value == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
   EFI_STATUS Status = EcSendCommand(ZR_EC_COMMAND_READ_RAM);
-  if (EFI_ERROR(Status) || EFI_ERROR(Status = EcWaitStatus(ZR_EC_WAIT_INPUT_EMPTY))) {
+  if (EFI_ERROR(Status) || EFI_ERROR(Status = EcWriteData(Address))) {
     return Status;
   }
-  IoWrite8(ZR_EC_DATA_PORT, Address);
   Status = EcWaitStatus(ZR_EC_WAIT_OUTPUT_FULL);
   if (EFI_ERROR(Status)) {
     return Status;
@@ -72,14 +83,8 @@ extern "C" EFI_STATUS EFIAPI EcReadRamByte(UINT8 Address, UINT8 *Value)
 extern "C" EFI_STATUS EFIAPI EcWriteRamByte(UINT8 Address, UINT8 Value)
 {
   EFI_STATUS Status = EcSendCommand(ZR_EC_COMMAND_WRITE_RAM);
-  if (EFI_ERROR(Status) || EFI_ERROR(Status = EcWaitStatus(ZR_EC_WAIT_INPUT_EMPTY))) {
+  if (EFI_ERROR(Status) || EFI_ERROR(Status = EcWriteData(Address))) {
     return Status;
   }
-  IoWrite8(ZR_EC_DATA_PORT, Address);
-  Status = EcWaitStatus(ZR_EC_WAIT_INPUT_EMPTY);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  IoWrite8(ZR_EC_DATA_PORT, Value);
-  return EFI_SUCCESS;
+  return EcWriteData(Value);
 }

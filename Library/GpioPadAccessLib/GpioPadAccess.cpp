@@ -253,13 +253,22 @@ extern "C" ZR_GPIO_PAD_ID EFIAPI GetBoardStrapPadId(VOID)
   return (ChipId() << 24) | (kBoardStrapGroup << 16) | kBoardStrapPad;
 }
 
-extern "C" EFI_STATUS EFIAPI ConfigureBoardStrapPadAsInput(VOID)
+extern "C" EFI_STATUS EFIAPI ConfigureGpioPadAsInput(ZR_GPIO_PAD_ID Pad)
 {
-  ZR_GPIO_PAD_ID Pad = GetBoardStrapPadId();
   EFI_STATUS Status = CheckUsablePad(Pad);
   if (!EFI_ERROR(Status)) {
     ModifyGpioPadDw0(Pad, ~ZR_GPIO_DW0_RX_DIS, 0);
     ModifyGpioPadDw0(Pad, ~ZR_GPIO_DW0_TX_DIS, ZR_GPIO_DW0_TX_DIS);
   }
   return Status;
+}
+
+extern "C" EFI_STATUS EFIAPI ConfigureBoardStrapPadAsInput(VOID)
+{
+  return ConfigureGpioPadAsInput(GetBoardStrapPadId());
+}
+
+extern "C" ZR_GPIO_PAD_ID EFIAPI GpioPadId(UINT32 GroupIndex, UINT32 PadNumber)
+{
+  return (ChipId() << 24) | ((GroupIndex & 0xFF) << 16) | (PadNumber & 0xFFFF);
 }

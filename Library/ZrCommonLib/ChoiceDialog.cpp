@@ -85,6 +85,14 @@ extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UIN
                                               ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton,
                                               UINT64 *Selection)
 {
+  constexpr UINT8 TimeoutSeconds = 30;
+  return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons, DefaultButton, TimeoutSeconds, Selection);
+}
+
+extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
+                                                   ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton,
+                                                   UINT8 Timeout, UINT64 *Selection)
+{
   if ((Title == nullptr) || (Texts == nullptr) || (Buttons == nullptr) || (Selection == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
@@ -107,13 +115,12 @@ extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UIN
     return EFI_OUT_OF_RESOURCES;
   }
 
-  constexpr UINT8 TimerOn = 1;
-  constexpr UINT8 TimeoutSeconds = 30;
+  const UINT8 TimerOn = (Timeout != 0) ? 1 : 0;
   UINTN FailedShows = 0;
   for (;;) {
     Zr::DiscardPendingKeys();
     Status = Service->ShowChoiceBox(Title, 0, Lines.Entries(), Buttons, 0, 0, 1, DefaultButton, Selection, TimerOn,
-                                    TimeoutSeconds);
+                                    Timeout);
     if ((Status == EFI_TIMEOUT) || (Status == EFI_ABORTED)) {
       break;
     }
@@ -134,6 +141,14 @@ extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UIN
 extern "C" EFI_STATUS EFIAPI ShowButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask,
                                                   UINT64 *Selection)
 {
+  constexpr UINT8 TimeoutSeconds = 30;
+  return ShowTimedButtonMaskDialog(Title, Texts, TextCount, ButtonMask, ZR_BUTTON_OK, TimeoutSeconds, Selection);
+}
+
+extern "C" EFI_STATUS EFIAPI ShowTimedButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
+                                                       UINT64 ButtonMask, UINT64 DefaultMask, UINT8 Timeout,
+                                                       UINT64 *Selection)
+{
   EFI_HII_HANDLE Labels = Zr::ButtonLabelPackage();
   if (Labels == nullptr) {
     return EFI_OUT_OF_RESOURCES;
@@ -148,7 +163,7 @@ extern "C" EFI_STATUS EFIAPI ShowButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts,
     if ((ButtonMask & Button.Bit) == 0) {
       continue;
     }
-    if (Button.Bit == ZR_BUTTON_OK) {
+    if ((DefaultMask & Button.Bit) != 0) {
       DefaultButton = static_cast<UINT16>(*Buttons.Count());
     }
     // Platform language only: the labels exist in every language.
@@ -163,5 +178,5 @@ extern "C" EFI_STATUS EFIAPI ShowButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts,
   if (TextCount == 0) {
     return EFI_INVALID_PARAMETER;
   }
-  return ShowChoiceDialog(Title, Texts, TextCount, Buttons.Entries(), DefaultButton, Selection);
+  return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons.Entries(), DefaultButton, Timeout, Selection);
 }

@@ -19,7 +19,8 @@ template <typename Entry>
 class DialogList {
 public:
   DialogList(UINTN Capacity, BOOLEAN OwnsTexts)
-    : mEntries(AllocateZeroed<Entry *>(Capacity + 1)), mCapacity(Capacity), mOwnsTexts(OwnsTexts) {}
+    : mEntries(AllocateZeroed<Entry *>(Capacity + 1)), mCapacity(Capacity), mOwnsTexts(OwnsTexts)
+  {}
   ~DialogList()
   {
     if (!mEntries) {
@@ -31,7 +32,8 @@ public:
         continue;
       }
       if (mOwnsTexts) {
-        FreeAndNull(reinterpret_cast<VOID **>(&TextOf(*Item)));
+        VOID *Text = TextOf(*Item);
+        FreeAndNull(&Text);
       }
       FreePool(Item);
     }
@@ -54,14 +56,18 @@ public:
     if (Item == nullptr) {
       return EFI_OUT_OF_RESOURCES;
     }
-    TextOf(*Item) = Text;
+    SetText(*Item, Text);
     mEntries[mCount++] = Item;
     return EFI_SUCCESS;
   }
 
 private:
-  static CHAR16 *&TextOf(ZR_DIALOG_LINE_ENTRY &Item) { return Item.Text; }
-  static CHAR16 *&TextOf(ZR_DIALOG_BUTTON_ENTRY &Item) { return Item.Label; }
+  // Entries are packed: their text pointer is read and written by value,
+  // never through a reference, which would be misaligned.
+  static CHAR16 *TextOf(const ZR_DIALOG_LINE_ENTRY &Item) { return Item.Text; }
+  static CHAR16 *TextOf(const ZR_DIALOG_BUTTON_ENTRY &Item) { return Item.Label; }
+  static VOID SetText(ZR_DIALOG_LINE_ENTRY &Item, CHAR16 *Text) { Item.Text = Text; }
+  static VOID SetText(ZR_DIALOG_BUTTON_ENTRY &Item, CHAR16 *Text) { Item.Label = Text; }
 
   PoolPtr<Entry *> mEntries;
   UINTN mCount = 0;
@@ -78,6 +84,6 @@ VOID DiscardPendingKeys();
 /// The handle of the button-label package, registered on first use.
 EFI_HII_HANDLE ButtonLabelPackage();
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

@@ -44,23 +44,26 @@ EFI_STATUS TakeString(CHAR16 *Text, CHAR16 **Entry)
   return EFI_SUCCESS;
 }
 
-/// A new entry of type T whose text field is the module string StringId.
-template <typename T>
-EFI_STATUS MakeEntry(T **Entry, CHAR16 *T::*TextField, EFI_STRING_ID StringId)
+/// A new entry of type T whose text is the module string StringId. The
+/// entries are packed, so SetText stores the pointer by value: a pointer to
+/// a packed member would be misaligned.
+template <typename T, typename Setter>
+EFI_STATUS MakeEntry(T **Entry, Setter SetText, EFI_STRING_ID StringId)
 {
   Zr::PoolPtr<T> Item = Zr::AllocateZeroed<T>();
   if (!Item) {
     return EFI_OUT_OF_RESOURCES;
   }
-  Item.Get()->*TextField = GetModuleString(StringId);
-  if (Item.Get()->*TextField == nullptr) {
+  CHAR16 *Text = GetModuleString(StringId);
+  if (Text == nullptr) {
     return EFI_NOT_FOUND;
   }
+  SetText(*Item.Get(), Text);
   *Entry = Item.Release();
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STRING EFIAPI GetHiiStringWithFallback(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId)
 {
@@ -103,15 +106,17 @@ extern "C" EFI_STATUS EFIAPI AppendDialogLine(ZR_DIALOG_LINE_ENTRY **Lines, UINT
                                               UINTN Capacity)
 {
   return AppendEntry(Lines, Count, Capacity, [StringId](ZR_DIALOG_LINE_ENTRY **Entry) {
-    return MakeEntry(Entry, &ZR_DIALOG_LINE_ENTRY::Text, StringId);
+    return MakeEntry(
+      Entry, [](ZR_DIALOG_LINE_ENTRY &Line, CHAR16 *Text) { Line.Text = Text; }, StringId);
   });
 }
 
-extern "C" EFI_STATUS EFIAPI AppendDialogButton(ZR_DIALOG_BUTTON_ENTRY **Buttons, UINTN *Count,
-                                                EFI_STRING_ID StringId, UINT64 Value, UINTN Capacity)
+extern "C" EFI_STATUS EFIAPI AppendDialogButton(ZR_DIALOG_BUTTON_ENTRY **Buttons, UINTN *Count, EFI_STRING_ID StringId,
+                                                UINT64 Value, UINTN Capacity)
 {
   return AppendEntry(Buttons, Count, Capacity, [StringId, Value](ZR_DIALOG_BUTTON_ENTRY **Entry) {
-    EFI_STATUS Status = MakeEntry(Entry, &ZR_DIALOG_BUTTON_ENTRY::Label, StringId);
+    EFI_STATUS Status = MakeEntry(
+      Entry, [](ZR_DIALOG_BUTTON_ENTRY &Button, CHAR16 *Text) { Button.Label = Text; }, StringId);
     if (!EFI_ERROR(Status)) {
       (*Entry)->Value = Value;
     }

@@ -1,5 +1,5 @@
 /** @file
-  The progress box: three lines and one bar, redrawn by calling again.
+  The progress box: its lines and one bar, redrawn by calling again.
 **/
 
 #include "DialogLists.h"
@@ -10,6 +10,12 @@ extern "C" {
 
 extern "C" EFI_STATUS EFIAPI ShowProgress(CHAR16 *Title, CHAR16 **Lines, UINT8 Percent)
 {
+  constexpr UINTN LineCount = 3;
+  return ShowProgressLines(Title, Lines, LineCount, Percent);
+}
+
+extern "C" EFI_STATUS EFIAPI ShowProgressLines(CHAR16 *Title, CHAR16 **Lines, UINTN LineCount, UINT8 Percent)
+{
   if ((Title == nullptr) || (Lines == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
@@ -19,7 +25,6 @@ extern "C" EFI_STATUS EFIAPI ShowProgress(CHAR16 *Title, CHAR16 **Lines, UINT8 P
     return Status;
   }
 
-  constexpr UINTN LineCount = 3;
   Zr::DialogLines Entries(LineCount, FALSE);
   if (!Entries.Valid()) {
     return EFI_OUT_OF_RESOURCES;

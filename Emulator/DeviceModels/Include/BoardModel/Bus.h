@@ -15,6 +15,10 @@ struct BoardState;  // BoardModel/BoardState.h
 
 enum class Space : UINT8 { Io = 0, Mmio = 1 };
 
+/// TRUE when a model owns Address, whatever the state holds. Callers use it
+/// to leave every other access alone before they look for the state.
+BOOLEAN Owns(Space Kind, UINT64 Address);
+
 /// TRUE when a model owns Address; Value receives Width (1, 2, 4, 8) bytes.
 BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value);
 
@@ -24,6 +28,10 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
 /// Puts a fresh board into State: layout tag, default devices, no faults.
 VOID Reset(BoardState &State);
 
-} // namespace Zr::Board
+/// TRUE when State carries this layout. Anything else (a state never
+/// prepared, another layout, memory that is not the board's) is not touched.
+BOOLEAN HasLayout(const BoardState &State);
+
+}  // namespace Zr::Board
 
 #endif

@@ -1,0 +1,195 @@
+/** @file
+  The board's bus: decodes the ports and MMIO ranges that the models own and
+  hands each access to its device. Owned ranges: EC ports 0x62/0x66, upper
+  CMOS ports 0x72/0x73, the ECAM functions of bus 0 device 0x1F at
+  0xF00F8000, and the PCH private configuration window at 0xFD000000.
+**/
+
+#include <BoardModel/Bus.h>
+
+#include "Devices.h"
+
+namespace Zr::Board {
+
+namespace {
+
+constexpr UINT64 kPchEcamBase = 0xF00F8000;  // 0xF0000000 | 0:1F.0 << 12
+constexpr UINT64 kPchEcamEnd = 0xF0100000;
+constexpr UINT64 kPcrBase = 0xFD000000;
+constexpr UINT64 kPcrEnd = 0xFE000000;
+constexpr UINT32 kLpcFunction = 0;
+constexpr UINT32 kP2sbFunction = 1;
+
+BOOLEAN InPchEcam(UINT64 Address)
+{
+  return (Address >= kPchEcamBase) && (Address < kPchEcamEnd);
+}
+BOOLEAN InPcr(UINT64 Address)
+{
+  return (Address >= kPcrBase) && (Address < kPcrEnd);
+}
+
+UINT64 AllOnes(UINT32 Width)
+{
+  return (Width >= 8) ? MAX_UINT64 : ((1ull << (8 * Width)) - 1);
+}
+
+UINT8 ReadPort(BoardState &State, UINT16 Port)
+{
+  switch (Port) {
+  case kEcDataPort:
+  case kEcCommandPort: return EcRead(State.Ec, Port);
+  case kCmosIndexPort:
+  case kCmosDataPort: return CmosRead(State.Cmos, Port);
+  default: return 0xFF;
+  }
+}
+
+VOID WritePort(BoardState &State, UINT16 Port, UINT8 Value)
+{
+  switch (Port) {
+  case kEcDataPort:
+  case kEcCommandPort: EcWrite(State.Ec, Port, Value); break;
+  case kCmosIndexPort:
+  case kCmosDataPort: CmosWrite(State.Cmos, Port, Value); break;
+  default: break;
+  }
+}
+
+UINT64 ReadConfig(const PchState &Pch, UINT64 Address, UINT32 Width)
+{
+  UINT32 Function = static_cast<UINT32>((Address - kPchEcamBase) >> 12);
+  UINT32 Offset = static_cast<UINT32>(Address & 0xFFF);
+  if (Function == kP2sbFunction) {
+    return P2sbReadConfig(Pch, Offset, Width);
+  }
+  if (Function != kLpcFunction) {
+    return AllOnes(Width);  // no such function
+  }
+  UINT64 Value = 0;
+  for (UINT32 Index = 0; Index < Width; Index++) {
+    Value |= static_cast<UINT64>(LpcReadConfig(Pch, Offset + Index)) << (8 * Index);
+  }
+  return Value;
+}
+
+VOID WriteConfig(PchState &Pch, UINT64 Address, UINT32 Width, UINT64 Value)
+{
+  if (((Address - kPchEcamBase) >> 12) == kP2sbFunction) {
+    P2sbWriteConfig(Pch, static_cast<UINT32>(Address & 0xFFF), Width, Value);
+  }
+}
+
+UINT8 PortIdOf(UINT64 Address)
+{
+  return static_cast<UINT8>(Address >> 16);
+}
+UINT32 OffsetOf(UINT64 Address)
+{
+  return static_cast<UINT32>(Address & 0xFFFF);
+}
+
+/// Narrow and wide accesses are served from the dwords they cover.
+UINT64 ReadPcr(const PchState &Pch, UINT64 Address, UINT32 Width)
+{
+  UINT64 Value = 0;
+  for (UINT32 Index = 0; Index < Width; Index++) {
+    UINT32 Offset = OffsetOf(Address + Index);
+    UINT32 Dword = PcrRead32(Pch, PortIdOf(Address + Index), Offset & ~3u);
+    Value |= static_cast<UINT64>((Dword >> (8 * (Offset & 3))) & 0xFF) << (8 * Index);
+  }
+  return Value;
+}
+
+VOID WritePcr(PchState &Pch, UINT64 Address, UINT32 Width, UINT64 Value)
+{
+  UINT64 First = Address & ~3ull;
+  for (UINT64 Dword = First; Dword < Address + Width; Dword += 4) {
+    UINT32 Merged = PcrRead32(Pch, PortIdOf(Dword), OffsetOf(Dword));
+    for (UINT32 Byte = 0; Byte < 4; Byte++) {
+      UINT64 At = Dword + Byte;
+      if ((At >= Address) && (At < Address + Width)) {
+        UINT32 Shift = 8 * Byte;
+        Merged = (Merged & ~(0xFFu << Shift)) | (static_cast<UINT32>((Value >> (8 * (At - Address))) & 0xFF) << Shift);
+      }
+    }
+    PcrWrite32(Pch, PortIdOf(Dword), OffsetOf(Dword), Merged, PcrPath::Mmio);
+  }
+}
+
+BOOLEAN ValidWidth(UINT32 Width)
+{
+  return (Width == 1) || (Width == 2) || (Width == 4) || (Width == 8);
+}
+
+}  // namespace
+
+BOOLEAN Owns(Space Kind, UINT64 Address)
+{
+  if (Kind == Space::Io) {
+    return (Address == kEcDataPort) || (Address == kEcCommandPort) || (Address == kCmosIndexPort) ||
+           (Address == kCmosDataPort);
+  }
+  return InPchEcam(Address) || InPcr(Address);
+}
+
+BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value)
+{
+  if (!Owns(Kind, Address) || !ValidWidth(Width) || (Value == nullptr)) {
+    return FALSE;
+  }
+  if (Kind == Space::Io) {
+    UINT64 Result = 0;
+    for (UINT32 Index = 0; Index < Width; Index++) {
+      Result |= static_cast<UINT64>(ReadPort(State, static_cast<UINT16>(Address + Index))) << (8 * Index);
+    }
+    *Value = Result;
+  } else if (InPchEcam(Address)) {
+    *Value = ReadConfig(State.Pch, Address, Width);
+  } else {
+    *Value = ReadPcr(State.Pch, Address, Width);
+  }
+  return TRUE;
+}
+
+BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 Value)
+{
+  if (!Owns(Kind, Address) || !ValidWidth(Width)) {
+    return FALSE;
+  }
+  if (Kind == Space::Io) {
+    for (UINT32 Index = 0; Index < Width; Index++) {
+      WritePort(State, static_cast<UINT16>(Address + Index), static_cast<UINT8>(Value >> (8 * Index)));
+    }
+  } else if (InPchEcam(Address)) {
+    WriteConfig(State.Pch, Address, Width, Value);
+  } else {
+    WritePcr(State.Pch, Address, Width, Value);
+  }
+  return TRUE;
+}
+
+VOID Reset(BoardState &State)
+{
+  // Byte by byte through volatile: firmware has no memset to fall back on.
+  volatile UINT8 *Byte = reinterpret_cast<volatile UINT8 *>(&State);
+  for (UINTN Index = 0; Index < sizeof(BoardState); Index++) {
+    Byte[Index] = 0;
+  }
+  State.Header.Magic = ZR_BOARD_STATE_MAGIC;
+  State.Header.Version = ZR_BOARD_STATE_VERSION;
+  State.Header.Size = sizeof(BoardState);
+  CmosReset(State.Cmos);
+  State.Pch.Series = kSeriesLp;
+  LpcReset(State.Pch);
+  P2sbReset(State.Pch);
+}
+
+BOOLEAN HasLayout(const BoardState &State)
+{
+  const StateHeader &Header = State.Header;
+  return (Header.Magic == ZR_BOARD_STATE_MAGIC) && (Header.Version == ZR_BOARD_STATE_VERSION) &&
+         (Header.Size == sizeof(BoardState));
+}
+
+}  // namespace Zr::Board

@@ -1,0 +1,82 @@
+/** @file
+  The embedded controller's ACPI interface: RAM reads (0x80) and writes
+  (0x81) through the command port 0x66 and the data port 0x62. The model
+  takes every byte at once, so the input buffer is never seen full unless a
+  fault says so.
+**/
+
+#include "Devices.h"
+
+namespace Zr::Board {
+
+namespace {
+
+constexpr UINT8 kStatusOutputFull = 0x01;
+constexpr UINT8 kStatusInputFull = 0x02;
+constexpr UINT8 kCommandReadRam = 0x80;
+constexpr UINT8 kCommandWriteRam = 0x81;
+
+UINT8 Status(const EcState &Ec)
+{
+  UINT8 Value = Ec.OutputFull ? kStatusOutputFull : 0;
+  return Ec.FaultInputStuckFull ? static_cast<UINT8>(Value | kStatusInputFull) : Value;
+}
+
+VOID TakeCommand(EcState &Ec, UINT8 Command)
+{
+  switch (Command) {
+  case kCommandReadRam: Ec.Phase = EcReadAddress; break;
+  case kCommandWriteRam: Ec.Phase = EcWriteAddress; break;
+  default: Ec.Phase = EcIdle; break;  // not modelled: ignored
+  }
+}
+
+VOID TakeData(EcState &Ec, UINT8 Byte)
+{
+  switch (Ec.Phase) {
+  case EcReadAddress:
+    Ec.Phase = EcIdle;
+    if (!Ec.FaultOutputNeverReady) {
+      Ec.Output = Ec.Ram[Byte];
+      Ec.OutputFull = 1;
+    }
+    break;
+  case EcWriteAddress:
+    Ec.Address = Byte;
+    Ec.Phase = EcWriteData;
+    break;
+  case EcWriteData:
+    Ec.Ram[Ec.Address] = Byte;
+    Ec.Phase = EcIdle;
+    break;
+  default: break;  // a data byte nobody asked for
+  }
+}
+
+}  // namespace
+
+UINT8 EcRead(EcState &Ec, UINT16 Port)
+{
+  if (Port == kEcCommandPort) {
+    return Status(Ec);
+  }
+  Ec.OutputFull = 0;
+  return Ec.Output;
+}
+
+VOID EcWrite(EcState &Ec, UINT16 Port, UINT8 Value)
+{
+  if (Port == kEcCommandPort) {
+    Ec.CommandWrites++;
+  }
+  if (Ec.FaultInputStuckFull) {
+    return;  // the EC never takes the byte
+  }
+  if (Port == kEcCommandPort) {
+    TakeCommand(Ec, Value);
+  } else {
+    TakeData(Ec, Value);
+  }
+}
+
+}  // namespace Zr::Board

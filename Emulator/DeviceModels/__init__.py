@@ -1,0 +1,1 @@
+"""The board's device models; board.py is their host side."""

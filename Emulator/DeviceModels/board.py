@@ -1,0 +1,262 @@
+"""The board's device models, host side.
+
+The models' state lives in a file of the run dir that QEMU shares with the
+firmware as the memory of an ivshmem device; qemu_args() gives the QEMU
+arguments for it, write_initial_state() prepares it before a boot and
+read_state() reads it afterwards.
+
+The layout is the one of Include/BoardModel/BoardStateLayout.h and the GPIO
+groups are the rows of Include/BoardModel/GpioGroups.inc: both are read from
+those files, so the C++ models and this module cannot drift apart.
+
+Pads are named as the firmware names them: chip id << 24 | group << 16 |
+pad number (chip 4 on PCH-LP, 3 on PCH-H); pad_id() builds one.
+"""
+from __future__ import annotations
+
+import dataclasses
+import os
+import pathlib
+import re
+
+_INCLUDE = pathlib.Path(__file__).resolve().parent / "Include" / "BoardModel"
+STATE_FILE = "models.bin"
+
+
+def _layout() -> dict[str, int]:
+    text = (_INCLUDE / "BoardStateLayout.h").read_text(encoding="utf-8")
+    return {name: int(value, 0)
+            for name, value in re.findall(r"^#define\s+ZR_BOARD_(\w+)\s+(0x[0-9A-Fa-f]+|\d+)\b", text, re.M)}
+
+
+L = _layout()
+SERIES = {"h": L["SERIES_H"], "lp": L["SERIES_LP"]}
+_CHIP = {L["SERIES_H"]: 3, L["SERIES_LP"]: 4}
+# LPC bridge device ids that the product maps to each series.
+LPC_DEVICE_ID = {"lp": 0x9D84, "h": 0xA305}
+_INTEL = 0x8086
+_P2SB_DEVICE_ID = 0x9D20
+_CMOS_BANK_SIZES = (128, 256)
+_CMOS_CHECKSUM_FIRST, _CMOS_CHECKSUM_LAST, _CMOS_CHECKSUM_HIGH = 0x10, 0x5D, 0x5E
+
+
+@dataclasses.dataclass(frozen=True)
+class GpioGroup:
+    community: int
+    pad_own: int
+    pad_cfg_lock: int  # PADCFGLOCKTX at +4, the pair repeating every 8 bytes
+    pad_cfg: int       # DW0 of pad 0; pads 16 bytes apart
+    pad_count: int
+
+
+def _groups() -> dict[int, list[GpioGroup]]:
+    text = (_INCLUDE / "GpioGroups.inc").read_text(encoding="utf-8")
+    number = r"\s*(0x[0-9A-Fa-f]+|\d+)\s*"
+    row = re.compile(r"^ZR_BOARD_GPIO_GROUP\(\s*(H|LP)\s*," + ",".join([number] * 5) + r"\)", re.M)
+    groups: dict[int, list[GpioGroup]] = {series: [] for series in SERIES.values()}
+    for series, *values in row.findall(text):
+        groups[SERIES[series.lower()]].append(GpioGroup(*(int(v, 0) for v in values)))
+    return groups
+
+
+GPIO_GROUPS = _groups()
+
+
+def pad_id(group: int, number: int, pch: str = "lp") -> int:
+    return _CHIP[SERIES[pch]] << 24 | group << 16 | number
+
+
+def _pad(series: int, pad: int) -> tuple[GpioGroup, int]:
+    chip, group, number = pad >> 24, (pad >> 16) & 0xFF, pad & 0xFFFF
+    groups = GPIO_GROUPS.get(series, [])
+    if chip != _CHIP.get(series) or group >= len(groups) or number >= groups[group].pad_count:
+        raise ValueError(f"pad 0x{pad:08x} does not exist on this PCH (series {series})")
+    return groups[group], number
+
+
+def _pcr_offset(community: int, offset: int) -> int:
+    index = community - L["PCH_PCR_FIRST_COMMUNITY"]
+    if not (0 <= index < L["PCH_PCR_COMMUNITIES"]) or not (0 <= offset < L["PCH_PCR_COMMUNITY_SIZE"]):
+        raise ValueError(f"no register 0x{offset:x} in community 0x{community:02x}")
+    return L["PCH_PCR"] + index * L["PCH_PCR_COMMUNITY_SIZE"] + (offset & ~3)
+
+
+class _Registers:
+    """Pad-level views over the state's bytes."""
+
+    def __init__(self, data: bytearray | bytes):
+        self.data = data
+
+    def _get(self, offset: int, size: int) -> int:
+        return int.from_bytes(self.data[offset:offset + size], "little")
+
+    def _put(self, offset: int, size: int, value: int) -> None:
+        self.data[offset:offset + size] = value.to_bytes(size, "little")
+
+    @property
+    def series(self) -> int:
+        return self._get(L["PCH_SERIES"], 1)
+
+    def pcr(self, community: int, offset: int) -> int:
+        """A dword of the private configuration space."""
+        return self._get(_pcr_offset(community, offset), 4)
+
+    def _pad_registers(self, pad: int) -> tuple[GpioGroup, int, int, int]:
+        group, number = _pad(self.series, pad)
+        lock = group.pad_cfg_lock + 8 * (number // 32)
+        return group, number, lock, 1 << (number % 32)
+
+    def pad_dw0(self, pad: int) -> int:
+        group, number = _pad(self.series, pad)
+        return self.pcr(group.community, group.pad_cfg + 16 * number)
+
+    def pad_locked(self, pad: int) -> bool:
+        group, _, lock, bit = self._pad_registers(pad)
+        return bool(self.pcr(group.community, lock) & bit)
+
+    def pad_tx_locked(self, pad: int) -> bool:
+        group, _, lock, bit = self._pad_registers(pad)
+        return bool(self.pcr(group.community, lock + 4) & bit)
+
+    def pad_owner(self, pad: int) -> int:
+        group, number = _pad(self.series, pad)
+        return (self.pcr(group.community, group.pad_own + 4 * (number // 8)) >> (4 * (number % 8))) & 0x3
+
+
+class _Writer(_Registers):
+    def set_pcr(self, community: int, offset: int, value: int) -> None:
+        self._put(_pcr_offset(community, offset), 4, value)
+
+    def update_pcr(self, community: int, offset: int, mask: int, value: int) -> None:
+        self.set_pcr(community, offset, self.pcr(community, offset) & ~mask | value & mask)
+
+
+def fresh_state() -> bytearray:
+    """A fresh board, as the models' Reset makes it: header, default devices, no faults."""
+    state = _Writer(bytearray(L["FILE_SIZE"]))
+    state._put(L["MAGIC"], 4, L["STATE_MAGIC"])
+    state._put(L["VERSION"], 2, L["STATE_VERSION"])
+    state._put(L["SIZE"], 4, L["STATE_SIZE"])
+    state._put(L["CMOS_BANK_SIZE"], 2, 128)
+    state._put(L["PCH_SERIES"], 1, SERIES["lp"])
+    state._put(L["PCH_LPC_CONFIG"], 2, _INTEL)
+    state._put(L["PCH_LPC_CONFIG"] + 2, 2, LPC_DEVICE_ID["lp"])
+    state._put(L["PCH_P2SB_CONFIG"], 2, _INTEL)
+    state._put(L["PCH_P2SB_CONFIG"] + 2, 2, _P2SB_DEVICE_ID)
+    return state.data
+
+
+def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hidden: bool = False,
+                  sideband_busy: bool = False, sideband_error: bool = False,
+                  ec_ram: dict[int, int] | None = None, ec_stale_output: int | None = None,
+                  ec_input_stuck_full: bool = False, ec_output_never_ready: bool = False,
+                  cmos: dict[int, int] | None = None, cmos_bank_size: int = 128,
+                  pad_dw0: dict[int, int] | None = None, pad_locks=(), pad_tx_locks=(),
+                  pad_owners: dict[int, int] | None = None,
+                  pcr: dict[tuple[int, int], int] | None = None) -> bytearray:
+    """The state bytes for these knobs (see write_initial_state)."""
+    if pch not in SERIES:
+        raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
+    if cmos_bank_size not in _CMOS_BANK_SIZES:
+        raise ValueError(f"cmos_bank_size is 128 or 256, not {cmos_bank_size}")
+    state = _Writer(fresh_state())
+    state._put(L["PCH_SERIES"], 1, SERIES[pch])
+    state._put(L["PCH_LPC_CONFIG"] + 2, 2, LPC_DEVICE_ID[pch] if lpc_device_id is None else lpc_device_id)
+    for name, on in (("PCH_P2SB_HIDDEN", p2sb_hidden), ("PCH_FAULT_SIDEBAND_BUSY", sideband_busy),
+                     ("PCH_FAULT_SIDEBAND_ERROR", sideband_error), ("EC_FAULT_INPUT_STUCK_FULL", ec_input_stuck_full),
+                     ("EC_FAULT_OUTPUT_NEVER_READY", ec_output_never_ready)):
+        state._put(L[name], 1, int(bool(on)))
+    for address, value in (ec_ram or {}).items():
+        state._put(L["EC_RAM"] + _index(address, 256, "EC RAM"), 1, value)
+    if ec_stale_output is not None:
+        state._put(L["EC_OUTPUT"], 1, ec_stale_output)
+        state._put(L["EC_OUTPUT_FULL"], 1, 1)
+    state._put(L["CMOS_BANK_SIZE"], 2, cmos_bank_size)
+    for index, value in (cmos or {}).items():
+        state._put(L["CMOS_BYTES"] + _index(index, cmos_bank_size, "upper CMOS"), 1, value)
+    for (community, offset), value in (pcr or {}).items():
+        state.set_pcr(community, offset, value)
+    for pad, value in (pad_dw0 or {}).items():
+        group, number = _pad(state.series, pad)
+        state.set_pcr(group.community, group.pad_cfg + 16 * number, value)
+    for pads, delta in ((pad_locks, 0), (pad_tx_locks, 4)):
+        for pad in pads:
+            group, _, lock, bit = state._pad_registers(pad)
+            state.update_pcr(group.community, lock + delta, bit, bit)
+    for pad, owner in (pad_owners or {}).items():
+        group, number = _pad(state.series, pad)
+        shift = 4 * (number % 8)
+        state.update_pcr(group.community, group.pad_own + 4 * (number // 8), 0xF << shift, owner << shift)
+    return state.data
+
+
+def _index(index: int, size: int, what: str) -> int:
+    if not 0 <= index < size:
+        raise ValueError(f"{what} has no byte 0x{index:x}")
+    return index
+
+
+def write_initial_state(path: str | os.PathLike, **knobs) -> None:
+    """Writes the models' state for one boot.
+
+    Knobs: pch "lp" (default) or "h", lpc_device_id (overrides the id of the
+    series), p2sb_hidden, sideband_busy, sideband_error; ec_ram {address:
+    value}, ec_stale_output (a byte left in the EC output buffer),
+    ec_input_stuck_full, ec_output_never_ready; cmos {index: value} (raw
+    bytes: the checksum stays as given), cmos_bank_size 128 or 256; pad_dw0 {pad: value}, pad_locks and
+    pad_tx_locks (pads whose PADCFGLOCK / PADCFGLOCKTX bit is set),
+    pad_owners {pad: owner}; pcr {(community, offset): dword}.
+    """
+    data = initial_state(**knobs)
+    path = pathlib.Path(path)
+    temporary = path.with_name(path.name + ".new")
+    temporary.write_bytes(data)
+    temporary.replace(path)
+
+
+def qemu_args(run_dir: str | os.PathLike) -> list[str]:
+    """QEMU's arguments for the models' shared memory (a fresh state is
+    written when the run has none yet)."""
+    path = pathlib.Path(run_dir).resolve() / STATE_FILE
+    if not path.exists():
+        write_initial_state(path)
+    return [
+        "-object", f"memory-backend-file,id=zrmodels,share=on,mem-path={path},size={L['FILE_SIZE']}",
+        "-device", "ivshmem-plain,memdev=zrmodels,bus=pcie.0,addr=0x10",
+        # SMM maps memory above 512 GiB correctly only with 1 GiB pages, and
+        # PCI enumeration puts the shared memory there.
+        "-cpu", "qemu64,+pdpe1gb",
+    ]
+
+
+class ModelState(_Registers):
+    """The models' state as read from the file, with named fields."""
+
+    def __init__(self, data: bytes):
+        super().__init__(bytes(data))
+        if self._get(L["MAGIC"], 4) != L["STATE_MAGIC"] or self._get(L["VERSION"], 2) != L["STATE_VERSION"]:
+            raise ValueError("not a board state of this layout")
+        self.size = self._get(L["SIZE"], 4)
+        self.ec_ram = self.data[L["EC_RAM"]:L["EC_RAM"] + 256]
+        self.ec_output = self._get(L["EC_OUTPUT"], 1)
+        self.ec_output_full = bool(self._get(L["EC_OUTPUT_FULL"], 1))
+        self.ec_command_writes = self._get(L["EC_COMMAND_WRITES"], 4)
+        self.cmos = self.data[L["CMOS_BYTES"]:L["CMOS_BYTES"] + 256]
+        self.cmos_bank_size = self._get(L["CMOS_BANK_SIZE"], 2)
+        self.pch = {value: name for name, value in SERIES.items()}.get(self.series)
+        self.lpc_device_id = self._get(L["PCH_LPC_CONFIG"] + 2, 2)
+        self.p2sb_hidden = bool(self._get(L["PCH_P2SB_HIDDEN"], 1))
+        self.sideband_count = self._get(L["PCH_SIDEBAND_COUNT"], 4)
+
+    @property
+    def cmos_checksum(self) -> int:
+        """The stored checksum of upper CMOS 0x10..0x5D (big-endian at 0x5E)."""
+        return int.from_bytes(self.cmos[_CMOS_CHECKSUM_HIGH:_CMOS_CHECKSUM_HIGH + 2], "big")
+
+    @property
+    def cmos_checksum_valid(self) -> bool:
+        return self.cmos_checksum == sum(self.cmos[_CMOS_CHECKSUM_FIRST:_CMOS_CHECKSUM_LAST + 1]) & 0xFFFF
+
+
+def read_state(path: str | os.PathLike) -> ModelState:
+    return ModelState(pathlib.Path(path).read_bytes())

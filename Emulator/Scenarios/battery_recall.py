@@ -1,0 +1,20 @@
+"""Battery safety mode for a battery under recall."""
+
+from Emulator.Machine import varstore
+
+DESCRIPTION = ("Battery recall: the EC reports a battery whose CT number is on the recall list; the user "
+               "is asked to accept the safety mode, which power-cycles the machine once. recalled=False "
+               "takes it off the list; safety_mode=1 starts with the mode on.")
+
+SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
+# The EC's CT-number register answers the same character on each of its
+# fourteen reads on this board.
+CT_CHARACTER = "C"
+CT_NUMBER = CT_CHARACTER * 14
+
+
+def prepare(run, recalled=True, safety_mode=0):
+    run.model_state(ec_ram={0xCF: ord(CT_CHARACTER)})
+    others = ["AAAAAAAAAAAAAA", "BBBBBBBBBBBBBB", "ZZZZZZZZZZZZZZ"]
+    run.fw_cfg("opt/zr/battery/recalls", ";".join(others + ([CT_NUMBER] if recalled else [])))
+    run.variable("BatterySafetyMode", SETUP_GUID, bytes([safety_mode]), varstore.NV_BS_RT)

@@ -1,0 +1,154 @@
+"""OS recovery: the user asks for a recovery, picks a source in the menu,
+the recovery-agent files are read and checked into a RAM disk, and the
+board's stand-in for the operating system's recovery agent starts from it,
+prints what the firmware published for it and restarts.
+
+The signing key is made for each run with openssl; the manifests are made
+with sha256sum and signed with openssl. Nothing of it is committed.
+"""
+from __future__ import annotations
+
+import pathlib
+import subprocess
+
+DESCRIPTION = ("OS recovery: the user's request, the source menu, the manifest check, the RAM disk and the "
+               "recovery agent stand-in; sources=local,embedded picks the recovery sources.")
+
+SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
+OS_RECOVERY_GUID = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0"
+INFO_LOG_GUID = "EC8FEB88-B1D1-4F0F-AB9F-86CDB53EA445"
+
+AGENT_PATH = "efi/boot/bootx64.efi"
+MANIFEST_HEADER = "ZR recovery manifest\n"
+
+# Image settings handed to the operating system's agent; the password must
+# never appear on a screen or in a log.
+IMAGE_URL = "http://10.0.2.100/images/os.wim"
+IMAGE_USER = "imaging"
+IMAGE_PASSWORD = "S3cret-Image-Pass"
+
+
+def agent_binary(run) -> pathlib.Path:
+    return run.code.parent.parent / "X64" / "ZrRecoveryAgent.efi"
+
+
+def _openssl(*args: str) -> bytes:
+    return subprocess.run(["openssl", *args], check=True, capture_output=True).stdout
+
+
+def make_key(directory: pathlib.Path) -> tuple[pathlib.Path, bytes]:
+    """A fresh RSA-2048 key; returns its PEM file and the 256-byte modulus."""
+    pem = directory / "recovery-key.pem"
+    if not pem.exists():
+        _openssl("genrsa", "-out", str(pem), "2048")
+    text = _openssl("rsa", "-in", str(pem), "-noout", "-modulus").decode().strip()
+    modulus = bytes.fromhex(text.split("=", 1)[1])
+    if len(modulus) != 256:
+        raise ValueError("the recovery key must be RSA-2048")
+    return pem, modulus
+
+
+def sha256(directory: pathlib.Path, data: bytes) -> str:
+    path = directory / "hash-input.bin"
+    path.write_bytes(data)
+    out = subprocess.run(["sha256sum", str(path)], check=True, capture_output=True).stdout.decode()
+    path.unlink()
+    return out.split()[0]
+
+
+def manifest(directory: pathlib.Path, files: dict[str, bytes], *, version: int, wrong_hash: str | None = None,
+             extra_lines: str = "") -> bytes:
+    """recovery.mft: a header line, the agent version and one line per file."""
+    lines = [MANIFEST_HEADER, f"agent_version={version}\n"]
+    for path, data in sorted(files.items()):
+        digest = sha256(directory, data)
+        if path == wrong_hash:
+            digest = ("0" if digest[0] != "0" else "1") + digest[1:]
+        lines.append(f"{digest}  {path}  {len(data)}\n")
+    return ("".join(lines) + extra_lines).encode()
+
+
+def sign(directory: pathlib.Path, pem: pathlib.Path, data: bytes) -> bytes:
+    path = directory / "sign-input.bin"
+    path.write_bytes(data)
+    signature = _openssl("dgst", "-sha256", "-sign", str(pem), str(path))
+    path.unlink()
+    return signature
+
+
+def source_files(run, directory: pathlib.Path, pem: pathlib.Path, *, version: int, bad_signature: bool,
+                 wrong_hash: str | None, extra_lines: str = "") -> dict:
+    agent = agent_binary(run).read_bytes()
+    payload = {AGENT_PATH: agent, "sources/readme.txt": b"recovery agent files\n"}
+    text = manifest(directory, payload, version=version, wrong_hash=wrong_hash, extra_lines=extra_lines)
+    signature = sign(directory, pem, text)
+    if bad_signature:
+        signature = bytes([signature[0] ^ 0xFF]) + signature[1:]
+    files = dict(payload)
+    files["recovery.mft"] = text
+    files["recovery.sig"] = signature
+    return files
+
+
+def info_log(size: int = 48) -> bytes:
+    return bytes(size)
+
+
+def settings(*, request: int, policy: int, embedded: bool, update_allowed: bool, fallback: str) -> str:
+    lines = [
+        f"request={request}", f"policy={policy:#x}", f"embedded={1 if embedded else 0}",
+        f"update-allowed={1 if update_allowed else 0}", f"fallback={fallback}",
+        f"image-url={IMAGE_URL}", f"image-user={IMAGE_USER}", f"image-password={IMAGE_PASSWORD}",
+        "config-flags=0x5a", "trigger-flags=0x3",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: bool = False,
+            bad_signature: str = "", bad_hash: str = "", versions: str = "", policy: int = 0x3008,
+            update_allowed: bool = False, fallback: str = "fail", info_log_size: int = 48,
+            pending_trigger: int = 0, os_request: bool = False, malformed: str = ""):
+    """sources: comma-separated recovery sources among local and embedded.
+    bad_signature / bad_hash / malformed: the sources whose manifest is
+    signed wrongly, lists a wrong hash for the agent, or holds a line that is
+    no entry. versions: "local=7,embedded=5" gives the agent versions."""
+    chosen = [s for s in sources.split(",") if s]
+    spoiled_signature = set(filter(None, bad_signature.split(",")))
+    spoiled_hash = set(filter(None, bad_hash.split(",")))
+    spoiled_lines = set(filter(None, malformed.split(",")))
+    version_of = {"local": 7, "embedded": 5}
+    for item in filter(None, versions.split(",")):
+        name, value = item.split("=")
+        version_of[name] = int(value)
+
+    directory = run.dir
+    pem, modulus = make_key(directory)
+    key_file = directory / "recovery-key.bin"
+    key_file.write_bytes(modulus)
+    run.fw_cfg("opt/zr/recovery/key", file=key_file)
+    run.fw_cfg("opt/zr/recovery/settings",
+               settings(request=request, policy=policy, embedded="embedded" in chosen, update_allowed=update_allowed,
+                        fallback=fallback))
+
+    for name in chosen:
+        files = source_files(run, directory, pem, version=version_of.get(name, 1),
+                             bad_signature=name in spoiled_signature,
+                             wrong_hash=AGENT_PATH if name in spoiled_hash else None,
+                             extra_lines="this line is no entry\n" if name in spoiled_lines else "")
+        if name == "local":
+            run.disk("local", files, label="QK_EMR", kind="ahci")
+        elif name == "embedded":
+            run.disk("embedded", files, label="ZR_EMR", kind="nvme")
+        else:
+            raise ValueError(f"unknown recovery source {name}")
+
+    # ZrNvr: recovery on, network as asked, no boot-failure recovery.
+    run.variable("ZrNvr", SETUP_GUID, bytes([1, 1 if network_allowed else 0, 0, 0]))
+    if info_log_size:
+        run.variable("OsRecoveryInfoLog", INFO_LOG_GUID, info_log(info_log_size))
+    if pending_trigger:
+        run.variable("OsRecoveryPendingTrigger", OS_RECOVERY_GUID, bytes([pending_trigger]))
+    if os_request:
+        run.variable("OsRecoveryNeeded", OS_RECOVERY_GUID, bytes([1]))
+    # The RAM disk alone takes 1 GiB.
+    run.qemu_args("-m", "2560M")

@@ -1,0 +1,53 @@
+# ZrPkg's commands; README.md explains them. Every target sets the machine
+# up on first use (Scripts/setup.sh) and is quick when nothing changed.
+# ZR_BUILD picks the build directory (default Build/), ZR_JOBS the build jobs.
+
+SHELL := /bin/bash
+ZR_BUILD ?= $(CURDIR)/Build
+export ZR_BUILD
+# Debian's interpreter, which has the test packages that setup installs.
+PYTHON := $(firstword $(wildcard /usr/bin/python3) python3)
+export PYTHON
+SCENARIO ?=
+# Scenario parameters or device-model knobs: SET="language=de-DE pch=h".
+SET ?=
+ONLY ?=
+export ONLY
+
+.PHONY: help setup firmware run scenarios test images format format-check
+
+help:
+	@echo "make run [SCENARIO=name] [SET=\"key=value ...\"]"
+	@echo "                           build the firmware and boot it in QEMU (window or this terminal)"
+	@echo "make scenarios             list the prepared machines for 'make run'"
+	@echo "make test [ONLY=pattern]   host tests, then board tests; ONLY narrows both"
+	@echo "make images                build the deliverables into \$$ZR_BUILD/Images/"
+	@echo "make format                format our C++ with clang-format 14"
+	@echo "make format-check          check the formatting without changing files"
+
+setup:
+	@Scripts/setup.sh
+
+firmware: setup
+	@Scripts/build-board.sh
+
+run:
+	@$(PYTHON) Scripts/run-board.py --check --scenario "$(SCENARIO)" $(foreach s,$(SET),--set '$(s)')
+	@Scripts/setup.sh $(if $(DISPLAY)$(WAYLAND_DISPLAY),--gui)
+	@Scripts/build-board.sh
+	@$(PYTHON) Scripts/run-board.py --scenario "$(SCENARIO)" $(foreach s,$(SET),--set '$(s)')
+
+scenarios:
+	@$(PYTHON) Scripts/run-board.py --list
+
+test: setup
+	@Scripts/run-tests.sh
+
+images: setup
+	@Scripts/build-images.sh
+
+format: setup
+	@Scripts/format-check.sh --fix
+
+format-check: setup
+	@Scripts/format-check.sh

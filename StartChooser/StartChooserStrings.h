@@ -1,0 +1,12 @@
+/** @file
+  String ids of the application's package.
+**/
+
+#ifndef ZR_START_CHOOSER_STRINGS_H_
+#define ZR_START_CHOOSER_STRINGS_H_
+
+#define ZR_STRING_BOOT_MENU         STRING_TOKEN(STR_BOOT_MENU)
+#define ZR_STRING_BOOT_FROM_FILE    STRING_TOKEN(STR_BOOT_FROM_FILE)
+#define ZR_STRING_NETWORK_BOOT_MENU STRING_TOKEN(STR_NETWORK_BOOT_MENU)
+
+#endif

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Writes a few well-formed inputs per fuzz target, so that the fuzzer starts
+from the shapes the firmware really stores."""
+import struct
+import sys
+from pathlib import Path
+
+END = bytes([0x7F, 0xFF, 4, 0])
+END_INSTANCE = bytes([0x7F, 0x01, 4, 0])
+
+
+def node(kind: int, sub: int, body: bytes) -> bytes:
+    return bytes([kind, sub]) + struct.pack("<H", 4 + len(body)) + body
+
+
+PCI = node(1, 1, bytes([0, 0x1F]))
+SATA = node(3, 18, struct.pack("<HHH", 0, 0xFFFF, 0))
+HD = node(4, 1, struct.pack("<IQQ", 1, 2048, 4096) + bytes(range(16)) + bytes([2, 2]))
+FILE = node(4, 4, "\\EFI\\BOOT\\BOOTX64.EFI\0".encode("utf-16-le"))
+USB_CLASS = node(3, 15, struct.pack("<HHBBB", 0xFFFF, 0xFFFF, 8, 6, 0x50))
+BBS = node(5, 1, struct.pack("<HH", 3, 0) + b"CD\0")
+
+
+def load_option(description: str, path: bytes, optional: bytes, trailer: bool) -> bytes:
+    text = (description + "\0").encode("utf-16-le")
+    data = struct.pack("<IH", 1, len(path)) + text + path + optional
+    return data + (struct.pack("<II", 0x08, 0x5A525349) if trailer else b"")
+
+
+def boot_order_record() -> bytes:
+    numbers = [5, 7, 9] + [0] * 22
+    record = struct.pack("<H", 3) + bytes([3, 2, 1] + [0] * 22) + struct.pack("<25H", *numbers)
+    return record + bytes([1, 0]) + bytes([1, 1, 1] + [0] * 22) + struct.pack("<H", 7)
+
+
+SEEDS = {
+    "load_option": [
+        load_option("Disk", HD + FILE + END, b"", True),
+        load_option("USB", USB_CLASS + END, b"\x01\x02\x03\x04", True),
+        load_option("Legacy CD", BBS + END, struct.pack("<H", 5), False),
+        boot_order_record(),
+    ],
+    "device_path": [
+        bytes([len(PCI + SATA + HD)]) + PCI + SATA + HD + PCI + SATA + HD + END_INSTANCE + PCI + HD + END,
+        bytes([0]) + HD + FILE + END,
+    ],
+    "recovery_parsing": [
+        b"zr recovery set agent_version=12\n"
+        + b"0f" * 32 + b" efi/boot/bootx64.efi 4096\r\n"
+        + b"ab" * 32 + b"\tEFI\\ZR\\DEVFW\\..\\x.bin 12\n",
+        b"ftp://10.0.2.2/recovery/",
+        b"192.168.1.20/24",
+    ],
+    "diag_text": [
+        b"ftp://host/logs_SystemDiags-.html",
+        b"a/../b/c.txt\\..\\x",
+        "https://h/up j d\u00e9@x".encode("utf-16-le"),
+    ],
+}
+
+
+def main(out_dir: str) -> None:
+    for target, inputs in SEEDS.items():
+        folder = Path(out_dir) / target
+        folder.mkdir(parents=True, exist_ok=True)
+        for index, data in enumerate(inputs):
+            (folder / f"seed-{index}").write_bytes(data)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

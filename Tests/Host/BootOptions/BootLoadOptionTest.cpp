@@ -1,0 +1,203 @@
+/** @file
+  Booting a load option: policy refusal, numbering of a new option,
+  BootCurrent around the attempt, the launch record, and the Secure Boot
+  refusal message.
+**/
+
+#include <FakeFirmware/FakeFirmware.h>
+
+extern "C" {
+#include <Guid/GlobalVariable.h>
+#include <Library/ZrBootOptionLib.h>
+}
+
+#include "BootServiceDoubles.h"
+#include "PathBytes.h"
+
+namespace {
+
+using namespace BootTest;
+
+constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT64 kReadyToBoot = 0x03051001;
+constexpr UINT64 kLoadError = 0x03051002;
+constexpr UINT64 kLoaderStart = 0x03058001;
+
+const Bytes kDiskPath = Join({Pci(2, 0), Sata(0), FilePathNode(u"\\EFI\\ZR\\LOADER.EFI"), End()});
+
+/// What the image services saw.
+struct ImageCalls {
+  EFI_STATUS LoadAnswer = EFI_SUCCESS;
+  EFI_STATUS StartAnswer = EFI_SUCCESS;
+  int Loads = 0;
+  int Starts = 0;
+  int Unloads = 0;
+  Bytes LoadOptions;
+  bool BootCurrentWhileRunning = false;
+  EFI_LOADED_IMAGE_PROTOCOL Loaded = {};
+  EFI_HANDLE Handle = nullptr;
+};
+
+ImageCalls *gCalls = nullptr;
+
+EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL *, VOID *, UINTN, EFI_HANDLE *Image)
+{
+  gCalls->Loads++;
+  *Image = gCalls->Handle;
+  return gCalls->LoadAnswer;
+}
+
+EFI_STATUS EFIAPI StartImage(EFI_HANDLE, UINTN *, CHAR16 **)
+{
+  gCalls->Starts++;
+  const auto *Options = static_cast<const uint8_t *>(gCalls->Loaded.LoadOptions);
+  gCalls->LoadOptions.assign(Options, Options + gCalls->Loaded.LoadOptionsSize);
+  gCalls->BootCurrentWhileRunning =
+    Zr::Host::Firmware::Current().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value();
+  return gCalls->StartAnswer;
+}
+
+EFI_STATUS EFIAPI UnloadImage(EFI_HANDLE)
+{
+  gCalls->Unloads++;
+  return EFI_SUCCESS;
+}
+
+class BootOption : public Zr::Host::FirmwareTest {
+protected:
+  ImageCalls Calls;
+
+  BootOption()
+  {
+    gCalls = &Calls;
+    ImageFiles().clear();
+    ImageFiles()[kDiskPath] = Bytes(64, 0x4D);
+    Fw().BootServices().LoadImage = LoadImage;
+    Fw().BootServices().StartImage = StartImage;
+    Fw().BootServices().UnloadImage = UnloadImage;
+    Calls.Handle = Fw().Install(gEfiLoadedImageProtocolGuid, &Calls.Loaded);
+    PutPolicy(TRUE);
+  }
+  ~BootOption() override { gCalls = nullptr; }
+
+  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid,
+           UINT32 Attributes = kNvBsRt)
+  {
+    Fw().PutVariable(Name, Vendor, Attributes, Data.data(), Data.size());
+  }
+  void PutPolicy(BOOLEAN ListEnabled)
+  {
+    ZR_BOOT_ORDER_RECORD Record = {};
+    Record.ListEnabled = ListEnabled;
+    Bytes Data(reinterpret_cast<uint8_t *>(&Record), reinterpret_cast<uint8_t *>(&Record) + sizeof(Record));
+    Put(u"ZR_UefiBootOrder", Data, gZrSetupVariableGuid);
+    Put(u"ZR_LegacyBootOrder", Data, gZrSetupVariableGuid);
+    Put(u"ZR_BootOptions", Bytes(6, 1), gZrSetupVariableGuid);
+  }
+  /// A record of the disk loader, not yet stored.
+  void Make(ZR_LOAD_OPTION_RECORD *Option, const Bytes &Optional = {}, UINT32 Attributes = LOAD_OPTION_ACTIVE)
+  {
+    ASSERT_EQ(InitializeLoadOption(Option, ZR_LOAD_OPTION_NUMBER_UNASSIGNED, ZR_LOAD_OPTION_TYPE_BOOT, Attributes,
+                                   reinterpret_cast<const CHAR16 *>(u"Loader"),
+                                   reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(kDiskPath.data()),
+                                   Optional.empty() ? nullptr : Optional.data(), static_cast<UINT32>(Optional.size()),
+                                   nullptr),
+              EFI_SUCCESS);
+  }
+  bool Reported(UINT64 Value)
+  {
+    for (const auto &Code : Fw().StatusCodes()) {
+      if (Code.Value == Value) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(BootOption, NewOptionGetsTheLowestFreeNumberAndBootCurrentOnlyWhileItRuns)
+{
+  Bytes Other = Join({Pci(3, 0), End()});
+  Put(u"Boot0000", LoadOptionVariable(LOAD_OPTION_ACTIVE, u"Zero", Other));
+  Put(u"Boot0001", LoadOptionVariable(LOAD_OPTION_ACTIVE, u"One", Other));
+  Put(u"BootOrder", {0, 0, 1, 0});
+  ZR_LOAD_OPTION_RECORD Option;
+  Make(&Option, {0xF0, 0x00});
+  BootLoadOption(&Option);
+
+  EXPECT_EQ(Option.Status, EFI_SUCCESS);
+  EXPECT_EQ(Option.OptionNumber, ZR_LOAD_OPTION_NUMBER_UNASSIGNED);  // the record keeps its own
+  auto Stored = Fw().Variable(u"Boot0002", gEfiGlobalVariableGuid);
+  EXPECT_TRUE(Stored);
+  EXPECT_EQ(Stored.value_or(Zr::Host::StoredVariable{}).Data,
+            LoadOptionVariable(LOAD_OPTION_ACTIVE, u"Loader", kDiskPath, {0xF0, 0x00}, true, 0));
+  EXPECT_TRUE(Calls.BootCurrentWhileRunning);
+  EXPECT_FALSE(Fw().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value());
+  EXPECT_EQ(Calls.Starts, 1);
+  // F0 00 reaches the image as the 34-byte launch record, zero request.
+  Bytes Launch = {0xF0, 0x00};
+  Launch.resize(34, 0);
+  EXPECT_EQ(Calls.LoadOptions, Launch);
+  EXPECT_TRUE(Reported(kReadyToBoot));
+  EXPECT_TRUE(Reported(kLoaderStart));
+  FreeLoadOption(&Option);
+}
+
+TEST_F(BootOption, BootCurrentGoesAlsoWhenNoImageWasFound)
+{
+  ImageFiles().clear();
+  ZR_LOAD_OPTION_RECORD Option;
+  Make(&Option);
+  BootLoadOption(&Option);
+  EXPECT_EQ(Option.Status, EFI_NOT_FOUND);
+  EXPECT_EQ(Calls.Loads, 0);
+  EXPECT_TRUE(Reported(kLoadError));
+  EXPECT_FALSE(Fw().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value());
+  FreeLoadOption(&Option);
+}
+
+TEST_F(BootOption, PolicyRefusalBootsNothing)
+{
+  PutPolicy(FALSE);
+  ZR_LOAD_OPTION_RECORD Option;
+  Make(&Option);
+  BootLoadOption(&Option);
+  EXPECT_EQ(Option.Status, EFI_UNSUPPORTED);
+  EXPECT_EQ(Calls.Loads, 0);
+  EXPECT_FALSE(Fw().Variable(u"Boot0000", gEfiGlobalVariableGuid).has_value());
+  FreeLoadOption(&Option);
+
+  // An application-category option passes a disabled list.
+  Make(&Option, {}, LOAD_OPTION_ACTIVE | LOAD_OPTION_CATEGORY_APP);
+  BootLoadOption(&Option);
+  EXPECT_EQ(Option.Status, EFI_SUCCESS);
+  FreeLoadOption(&Option);
+}
+
+TEST_F(BootOption, SecureBootRefusalShowsTheMessageOnlyWithSecureBootOn)
+{
+  Fw().Platform().InstallConfirmDialog();
+  Calls.LoadAnswer = EFI_SECURITY_VIOLATION;
+  ZR_LOAD_OPTION_RECORD Option;
+  Make(&Option);
+
+  BootLoadOption(&Option);
+  EXPECT_EQ(Option.Status, EFI_SECURITY_VIOLATION);
+  EXPECT_EQ(Calls.Unloads, 1);  // the refused image is not left loaded
+  EXPECT_TRUE(Fw().Platform().ConfirmCalls().empty());
+
+  Put(u"SecureBoot", {1}, gEfiGlobalVariableGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS);
+  BootLoadOption(&Option);
+  EXPECT_EQ(Option.Status, EFI_SECURITY_VIOLATION);
+  ASSERT_EQ(Fw().Platform().ConfirmCalls().size(), 1u);
+  const auto &Call = Fw().Platform().ConfirmCalls()[0];
+  EXPECT_EQ(Call.Member, "ShowKeyWaitMessage");
+  EXPECT_EQ(Call.Title, u"Secure boot");
+  ASSERT_EQ(Call.Lines.size(), 2u);
+  EXPECT_EQ(Call.Lines[0], u"Selected boot image did not authenticate.");
+  EXPECT_EQ(Call.Lines[1], u"Please press enter to attempt boot to next device.");
+  EXPECT_FALSE(Fw().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value());
+  FreeLoadOption(&Option);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+/** @file
+  The legacy boot handler against a Legacy BIOS stand-in: BBS priorities from
+  the boot policy and BootOrder, an optical drive holding an El Torito image
+  made by xorriso, and the chosen option handed to LegacyBoot.
+**/
+
+#include <FakeFirmware/FakeFirmware.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+extern "C" {
+#include <Guid/GlobalVariable.h>
+#include <Library/ZrBootOptionLib.h>
+#include <Protocol/BlockIo.h>
+#include <Protocol/CsmLegacyBios.h>
+}
+
+#include "ElToritoImage.h"
+#include "LegacyBoot.h"
+#include "PathBytes.h"
+
+namespace {
+
+using namespace BootTest;
+
+constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT16 kHddIndex = 1;
+constexpr UINT16 kCdIndex = 5;
+constexpr UINT16 kBbsHdd = 2;
+constexpr UINT8 kSataDevice = 0x1F;
+constexpr UINT8 kSataFunction = 2;
+constexpr UINT16 kCdPort = 1;
+
+/// The CSM's BBS table and the boots it was asked for.
+struct LegacyBiosStandIn {
+  ZR_LEGACY_BIOS_PROTOCOL Protocol = {};
+  std::vector<ZR_BBS_TABLE_ENTRY> Table = std::vector<ZR_BBS_TABLE_ENTRY>(24);
+  std::vector<Bytes> Booted;
+
+  static LegacyBiosStandIn *From(ZR_LEGACY_BIOS_PROTOCOL *This) { return reinterpret_cast<LegacyBiosStandIn *>(This); }
+  static EFI_STATUS EFIAPI GetBbsInfo(ZR_LEGACY_BIOS_PROTOCOL *This, UINT16 *HddCount, VOID **HddInfo, UINT16 *BbsCount,
+                                      ZR_BBS_TABLE_ENTRY **BbsTable)
+  {
+    LegacyBiosStandIn *Self = From(This);
+    *HddCount = 0;
+    *HddInfo = nullptr;
+    *BbsCount = static_cast<UINT16>(Self->Table.size());
+    *BbsTable = Self->Table.data();
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI LegacyBoot(ZR_LEGACY_BIOS_PROTOCOL *This, EFI_DEVICE_PATH_PROTOCOL *Path, UINT32, VOID *)
+  {
+    const auto *Bytes = reinterpret_cast<const uint8_t *>(Path);
+    From(This)->Booted.emplace_back(Bytes, Bytes + (Bytes[2] | (Bytes[3] << 8)));
+    return EFI_DEVICE_ERROR;  // returning means the legacy boot failed
+  }
+
+  LegacyBiosStandIn()
+  {
+    static_assert(offsetof(LegacyBiosStandIn, Protocol) == 0, "the interface comes first");
+    Protocol.GetBbsInfo = GetBbsInfo;
+    Protocol.LegacyBoot = LegacyBoot;
+    for (ZR_BBS_TABLE_ENTRY &Entry : Table) {
+      Entry.BootPriority = ZR_BBS_IGNORE_ENTRY;
+    }
+    Table[kHddIndex].BootPriority = ZR_BBS_UNPRIORITIZED_ENTRY;
+    Table[kHddIndex].DeviceType = kBbsHdd;
+    Table[kCdIndex].BootPriority = ZR_BBS_UNPRIORITIZED_ENTRY;
+    Table[kCdIndex].DeviceType = ZR_BBS_TYPE_CDROM;
+    Table[kCdIndex].Device = kSataDevice;
+    Table[kCdIndex].Function = kSataFunction;
+    Table[kCdIndex].IBV1 = ZR_BBS_IBV1_SATA_PORT | kCdPort;
+  }
+};
+
+/// A removable drive with 2048-byte blocks over an image.
+struct OpticalDrive {
+  EFI_BLOCK_IO_PROTOCOL BlockIo = {};
+  EFI_BLOCK_IO_MEDIA Media = {};
+  std::vector<uint8_t> Image;
+  Bytes Path = Join({Pci(kSataDevice, kSataFunction), Sata(kCdPort), End()});
+
+  static EFI_STATUS EFIAPI Read(EFI_BLOCK_IO_PROTOCOL *This, UINT32, EFI_LBA Lba, UINTN Size, VOID *Buffer)
+  {
+    auto *Self = reinterpret_cast<OpticalDrive *>(This);
+    if ((Size % 2048) != 0) {
+      return EFI_BAD_BUFFER_SIZE;
+    }
+    if ((Lba + Size / 2048) * 2048 > Self->Image.size()) {
+      return EFI_INVALID_PARAMETER;
+    }
+    memcpy(Buffer, Self->Image.data() + Lba * 2048, Size);
+    return EFI_SUCCESS;
+  }
+
+  explicit OpticalDrive(std::vector<uint8_t> Contents) : Image(std::move(Contents))
+  {
+    static_assert(offsetof(OpticalDrive, BlockIo) == 0, "the interface comes first");
+    Media.RemovableMedia = TRUE;
+    Media.MediaPresent = TRUE;
+    Media.BlockSize = 2048;
+    Media.LastBlock = Image.empty() ? 0 : Image.size() / 2048 - 1;
+    BlockIo.Media = &Media;
+    BlockIo.ReadBlocks = Read;
+  }
+};
+
+class LegacyBoot : public Zr::Host::FirmwareTest {
+protected:
+  LegacyBiosStandIn Csm;
+
+  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid)
+  {
+    Fw().PutVariable(Name, Vendor, kNvBsRt, Data.data(), Data.size());
+  }
+  void InstallCsm() { Fw().Install(gZrLegacyBiosProtocolGuid, &Csm.Protocol); }
+  void InstallDrive(OpticalDrive &Drive)
+  {
+    EFI_HANDLE Handle = Fw().Install(gEfiDevicePathProtocolGuid, Drive.Path.data());
+    Fw().Install(gEfiBlockIoProtocolGuid, &Drive.BlockIo, Handle);
+  }
+  /// BootOrder {HDD, CD}, both legacy options, and the setup policy.
+  void PutOptionsAndPolicy(UINT8 OpticalBoot, UINT16 CdIndex = kCdIndex)
+  {
+    Bytes HddIndex;
+    PutLe(HddIndex, kHddIndex, 2);
+    Bytes CdBbsIndex;
+    PutLe(CdBbsIndex, CdIndex, 2);
+    Put(u"Boot0002", LoadOptionVariable(LOAD_OPTION_ACTIVE, u"Legacy disk", Join({Bbs(kBbsHdd), End()}), HddIndex));
+    Put(u"Boot0001",
+        LoadOptionVariable(LOAD_OPTION_ACTIVE, u"Legacy CD", Join({Bbs(ZR_BBS_TYPE_CDROM), End()}), CdBbsIndex));
+    Put(u"BootOrder", {2, 0, 1, 0});
+    ZR_BOOT_ORDER_RECORD Record = {};
+    Record.ListEnabled = 1;
+    Bytes RecordBytes(reinterpret_cast<uint8_t *>(&Record), reinterpret_cast<uint8_t *>(&Record) + sizeof(Record));
+    Put(u"ZR_UefiBootOrder", RecordBytes, gZrSetupVariableGuid);
+    Put(u"ZR_LegacyBootOrder", RecordBytes, gZrSetupVariableGuid);
+    Put(u"ZR_BootOptions", {0, 0, 0, 0, OpticalBoot, 1}, gZrSetupVariableGuid);
+  }
+  EFI_STATUS BootCd()
+  {
+    ZR_LOAD_OPTION_RECORD Option;
+    EXPECT_EQ(ReadBootOptionByNumber(1, &Option), EFI_SUCCESS);
+    LegacyBootHandler(&Option);
+    EFI_STATUS Status = Option.Status;
+    FreeLoadOption(&Option);
+    return Status;
+  }
+};
+
+TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
+{
+  std::vector<uint8_t> Image = MakeIsoImage(true);
+  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
+  OpticalDrive Drive(Image);
+  InstallDrive(Drive);
+  InstallCsm();
+  PutOptionsAndPolicy(1);
+
+  EXPECT_EQ(BootCd(), EFI_DEVICE_ERROR);            // what the CSM answered
+  EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, 0);  // packed: compare copies
+  EXPECT_EQ(+Csm.Table[kHddIndex].BootPriority, 1);
+  EXPECT_EQ(+Csm.Table[0].BootPriority, ZR_BBS_IGNORE_ENTRY);
+  ASSERT_EQ(Csm.Booted.size(), 1u);
+  EXPECT_EQ(Csm.Booted[0], Bbs(ZR_BBS_TYPE_CDROM));
+}
+
+TEST_F(LegacyBoot, DiscWithoutBootRecordIsNotBooted)
+{
+  std::vector<uint8_t> Image = MakeIsoImage(false);
+  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the images";
+  OpticalDrive Drive(Image);
+  InstallDrive(Drive);
+  InstallCsm();
+  PutOptionsAndPolicy(1);
+  EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
+  EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, ZR_BBS_DO_NOT_BOOT_FROM);
+  EXPECT_TRUE(Csm.Booted.empty());
+}
+
+TEST_F(LegacyBoot, OpticalBootOffRefusesABootableDisc)
+{
+  std::vector<uint8_t> Image = MakeIsoImage(true);
+  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
+  OpticalDrive Drive(Image);
+  InstallDrive(Drive);
+  InstallCsm();
+  PutOptionsAndPolicy(0);
+  EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
+  EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, ZR_BBS_DO_NOT_BOOT_FROM);
+  EXPECT_EQ(+Csm.Table[kHddIndex].BootPriority, ZR_BBS_UNPRIORITIZED_ENTRY);
+  EXPECT_TRUE(Csm.Booted.empty());
+}
+
+TEST_F(LegacyBoot, IndexOutsideTheTableIsRefused)
+{
+  InstallCsm();
+  PutOptionsAndPolicy(1, 300);  // the CSM's table has 24 entries
+  EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
+  EXPECT_TRUE(Csm.Booted.empty());
+}
+
+TEST_F(LegacyBoot, WithoutTheCsmNothingBoots)
+{
+  PutOptionsAndPolicy(1);
+  EXPECT_EQ(BootCd(), EFI_UNSUPPORTED);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+# The error signal's LED code and beep pattern, on virtual time.
+zr_add_product_library(ErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
+zr_add_product_library(ErrorSignalEcLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+zr_add_host_test(ErrorSignalLibTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ErrorPatternTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SpeakerDevice.h
+  LIBRARIES ErrorSignalLib ErrorSignalEcLib)

@@ -1,0 +1,16 @@
+# The POST-error driver's pure parts: report lists, the SMM answer walk,
+# dialog lines, the 'HWSS' records and the manufacturing log ring.
+zr_add_product_library(PostErrorBufferWriterLib Library/BufferWriterLib/BufferWriterLib.inf)
+add_library(PostErrorDxeCore STATIC
+  "${ZR_ROOT}/PostErrorDxe/LogRing.cpp"
+  "${ZR_ROOT}/PostErrorDxe/ReportLists.cpp"
+  "${ZR_ROOT}/PostErrorDxe/TextLines.cpp"
+  "${ZR_ROOT}/PostErrorDxe/TextRecords.cpp")
+target_link_libraries(PostErrorDxeCore PUBLIC ZrHostFlags)
+target_include_directories(PostErrorDxeCore PUBLIC "${ZR_ROOT}/PostErrorDxe")
+target_compile_options(PostErrorDxeCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(PostErrorDxeTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PostErrorPartsTest.cpp
+  LIBRARIES PostErrorDxeCore PostErrorBufferWriterLib
+  INF PostErrorDxe/PostErrorDxe.inf)
