@@ -14,13 +14,14 @@ SET ?=
 ONLY ?=
 export ONLY
 
-.PHONY: help setup firmware run scenarios test images format format-check
+.PHONY: help setup firmware run scenarios test fuzz images format format-check
 
 help:
 	@echo "make run [SCENARIO=name] [SET=\"key=value ...\"]"
 	@echo "                           build the firmware and boot it in QEMU (window or this terminal)"
 	@echo "make scenarios             list the prepared machines for 'make run'"
 	@echo "make test [ONLY=pattern]   host tests, then board tests; ONLY narrows both"
+	@echo "make fuzz                  run every fuzz target briefly (FUZZ_SECONDS, FUZZ_SEED)"
 	@echo "make images                build the deliverables into \$$ZR_BUILD/Images/"
 	@echo "make format                format our C++ with clang-format 14"
 	@echo "make format-check          check the formatting without changing files"
@@ -42,6 +43,9 @@ scenarios:
 
 test: setup
 	@Scripts/run-tests.sh
+
+fuzz: setup
+	@bash Tests/Fuzz/run.sh
 
 images: setup
 	@Scripts/build-images.sh

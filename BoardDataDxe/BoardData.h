@@ -62,6 +62,6 @@ const CHAR8 (&EcVersionText())[6];
 /// Reports CheckpointCode begin (0xF0F08nnn) or end (0xF0F09nnn) of a step.
 VOID ReportCheckpoint(UINT32 Step, BOOLEAN End);
 
-} // namespace BoardData
+}  // namespace BoardData
 
 #endif

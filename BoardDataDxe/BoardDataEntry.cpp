@@ -54,8 +54,8 @@ extern "C" VOID EFIAPI OnCpuThermalData(EFI_EVENT Event, VOID *Context)
     Info->VendorId = 0x8086;
     Info->Family = 0xFF;
     EFI_HANDLE Handle = nullptr;
-    if (!EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrThermalVendorInfoProtocolGuid, Info.Get(),
-                                                          nullptr))) {
+    if (!EFI_ERROR(
+          gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrThermalVendorInfoProtocolGuid, Info.Get(), nullptr))) {
       Info.Release();  // lives until the end of boot services
     }
   }
@@ -99,9 +99,9 @@ VOID WatchProtocol(EFI_GUID *Protocol, EFI_EVENT_NOTIFY Notify, VOID **Registrat
   }
 }
 
-} // namespace
+}  // namespace
 
-} // namespace BoardData
+}  // namespace BoardData
 
 using namespace BoardData;
 

@@ -15,7 +15,7 @@ constexpr UINT8 kFanLow = 120;
 constexpr UINT8 kFanMid = 150;
 constexpr UINT8 kFanDefault = 200;
 
-} // namespace
+}  // namespace
 
 UINT8 BoardFanValue(UINT32 PlatformId, UINT8 LowFanSelect, UINT16 DgpuDeviceId)
 {
@@ -28,4 +28,4 @@ UINT8 BoardFanValue(UINT32 PlatformId, UINT8 LowFanSelect, UINT16 DgpuDeviceId)
   return ((DgpuDeviceId == 0x1FB8) || (DgpuDeviceId == 0x1FB9)) ? kFanMid : kFanDefault;
 }
 
-} // namespace BoardData
+}  // namespace BoardData

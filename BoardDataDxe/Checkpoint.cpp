@@ -14,12 +14,12 @@ namespace {
 constexpr UINT32 kCheckpointBegin = 0xF0F08000;
 constexpr UINT32 kCheckpointEnd = 0xF0F09000;
 
-} // namespace
+}  // namespace
 
 VOID ReportCheckpoint(UINT32 Step, BOOLEAN End)
 {
-  ReportStatusCodeEx(EFI_PROGRESS_CODE, (End ? kCheckpointEnd : kCheckpointBegin) | Step, 0, &gEfiCallerIdGuid,
-                     nullptr, nullptr, 0);
+  ReportStatusCodeEx(EFI_PROGRESS_CODE, (End ? kCheckpointEnd : kCheckpointBegin) | Step, 0, &gEfiCallerIdGuid, nullptr,
+                     nullptr, 0);
 }
 
-} // namespace BoardData
+}  // namespace BoardData

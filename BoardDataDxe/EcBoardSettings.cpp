@@ -47,13 +47,13 @@ UINT8 ReadEcOr(UINT8 Address, UINT8 Default)
   return EFI_ERROR(EcReadRamByte(Address, &Value)) ? Default : Value;
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS InstallPlatformSupport()
 {
   EFI_HANDLE Handle = nullptr;
-  EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrPlatformSupportProtocolGuid,
-                                                             &mPlatformSupport, nullptr);
+  EFI_STATUS Status =
+    gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrPlatformSupportProtocolGuid, &mPlatformSupport, nullptr);
   PcdSetBoolS(PcdBoardDataReady, TRUE);
 
   CONST VOID *PlatformInfo = GetFirstGuidHob(&gZrPlatformInfoHobGuid);
@@ -88,4 +88,4 @@ EFI_STATUS InstallPlatformSupport()
   return Status;
 }
 
-} // namespace BoardData
+}  // namespace BoardData

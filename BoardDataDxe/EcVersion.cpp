@@ -83,7 +83,7 @@ UINT32 HexDigit(CHAR8 Character)
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 UINT32 EcReleaseValue(const CHAR8 (&Text)[6])
 {
@@ -119,4 +119,4 @@ VOID ReadEcVersion()
   }
 }
 
-} // namespace BoardData
+}  // namespace BoardData

@@ -18,4 +18,4 @@ extern "C" EFI_STATUS EFIAPI SignalErrorCode(UINT32 Major, UINT32 Minor)
   return EFI_SUCCESS;
 }
 
-} // namespace BoardData
+}  // namespace BoardData

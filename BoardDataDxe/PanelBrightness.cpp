@@ -23,7 +23,7 @@ T *Locate(EFI_GUID *Guid)
   return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN PanelNeedsEmptyBrightnessMap(UINT32 PanelId)
 {
@@ -46,4 +46,4 @@ extern "C" VOID EFIAPI FixPanelBrightnessTable(EFI_EVENT Event, VOID *Context)
   gBS->CloseEvent(Event);
 }
 
-} // namespace BoardData
+}  // namespace BoardData

@@ -19,8 +19,8 @@ extern "C" {
 namespace BoardData {
 namespace {
 
-constexpr UINT32 kSetupAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                    EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kSetupAttributes =
+  EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINTN kTxtOptionOffset = 2;
 constexpr char16_t kTxtWarning[] = u"Trusted Execution Technology (TXT) must be disabled";
 
@@ -31,8 +31,8 @@ struct RecordByte {
 
 /// The bytes that depend on nothing.
 constexpr RecordByte kFixedBytes[] = {
-  {0, 0},  {1, 0},  {2, 0},  {3, 0},  {4, 0},  {5, 1},  {6, 1},  {7, 0},  {8, 1},  {9, 1},
-  {10, 1}, {11, 0}, {15, 0}, {17, 1}, {19, 0}, {20, 1}, {21, 1}, {24, 1}, {25, 0}, {27, 1}, {29, 0},
+  {0, 0},  {1, 0},  {2, 0},  {3, 0},  {4, 0},  {5, 1},  {6, 1},  {7, 0},  {8, 1},  {9, 1},  {10, 1},
+  {11, 0}, {15, 0}, {17, 1}, {19, 0}, {20, 1}, {21, 1}, {24, 1}, {25, 0}, {27, 1}, {29, 0},
 };
 
 constexpr UINT8 kTxtOfferedByte = 18;
@@ -89,7 +89,7 @@ VOID ClearSetupByte(CONST CHAR16 *Name, UINTN FixedSize, UINTN Offset, BOOLEAN O
   gRT->SetVariable(MutableText(Name), &gZrSetupVariableGuid, kSetupAttributes, FixedSize, Variable.Data.Get());
 }
 
-} // namespace
+}  // namespace
 
 VOID FillPlatformSupport(UINT8 *Record, const PlatformSupportFacts &Facts)
 {
@@ -119,10 +119,9 @@ extern "C" EFI_STATUS EFIAPI GetPlatformSupport(UINT8 *Record)
   FillPlatformSupport(Record, Facts);
 
   ClearSetupByte(u"MiscMobileKBCDevConfig"_c16, sizeof(ZR_MISC_MOBILE_KBC_DEV_CONFIG), 4, TRUE);
-  ClearSetupByte(u"PlatformMiscBuiltInDeviceOptions"_c16, sizeof(ZR_PLATFORM_MISC_BUILT_IN_DEVICE_OPTIONS), 0,
-                 FALSE);
+  ClearSetupByte(u"PlatformMiscBuiltInDeviceOptions"_c16, sizeof(ZR_PLATFORM_MISC_BUILT_IN_DEVICE_OPTIONS), 0, FALSE);
   ClearSetupByte(u"ConfigChangePrompt"_c16, sizeof(ZR_CONFIG_CHANGE_PROMPT), 3, FALSE);
   return EFI_SUCCESS;
 }
 
-} // namespace BoardData
+}  // namespace BoardData

@@ -51,7 +51,7 @@ VOID *Data(const VOID *Constant)
   return const_cast<VOID *>(Constant);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" VOID EFIAPI PublishSmbiosData(EFI_EVENT Event, VOID *Context)
 {
@@ -95,4 +95,4 @@ extern "C" VOID EFIAPI PublishSmbiosData(EFI_EVENT Event, VOID *Context)
   ReportCheckpoint(kStepSmbios, TRUE);
 }
 
-} // namespace BoardData
+}  // namespace BoardData

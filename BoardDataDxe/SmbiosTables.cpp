@@ -65,7 +65,7 @@ constexpr ZR_SMBIOS_SLOT_TEMPLATE Slot(const char (&Name)[N], UINT8 Type, UINT8 
 constexpr ZR_SMBIOS_SLOT_TEMPLATE kSlots[] = {
   Slot("PCIe-7", 0xB2, 0x08, 0x03, 1, 0xE6),  Slot("PCIe-8", 0xB2, 0x08, 0x05, 2, 0xA3),
   Slot("PCIe-9", 0xB4, 0x0A, 0x03, 3, 0xE8),  Slot("PCIe-13", 0xB4, 0x0A, 0x03, 4, 0xEC),
-  Slot("PCIe-17", 0xB4, 0x0A, 0x03, 5, 0xD8),   Slot("PCIe-21", 0xB4, 0x0A, 0x03, 6, 0xDC),
+  Slot("PCIe-17", 0xB4, 0x0A, 0x03, 5, 0xD8), Slot("PCIe-21", 0xB4, 0x0A, 0x03, 6, 0xDC),
 };
 constexpr ZR_SMBIOS_SLOT_TEMPLATE kOnlySlotB7 = Slot("PCIe-9", 0xB4, 0x0A, 0x03, 1, 0xE8);
 
@@ -87,7 +87,7 @@ VOID AddPorts(SmbiosBoardData &Data, UINT8 Board)
   }
 }
 
-} // namespace
+}  // namespace
 
 constinit const ZR_SMBIOS_ONBOARD_DEVICE_TEMPLATE kOnboardGraphics = {"Onboard IGD", 0x83, 1, 0, 0, 0x10};
 
@@ -121,4 +121,4 @@ CONST CHAR8 *ProductFamilyFor(UINT32 PlatformId)
   return ZR_IS_KNOWN_PLATFORM(PlatformId) ? "7E1A_4420QL ZR Torvik" : "7E1A_4420QL";
 }
 
-} // namespace BoardData
+}  // namespace BoardData

@@ -21,7 +21,7 @@ struct SmbiosBoardData {
   const ZR_SMBIOS_SLOT_TEMPLATE *Slots[6];
   UINTN SlotCount;
   const ZR_MEMORY_LOCATOR_ENTRY *DeviceLocators;  ///< ZR_MEMORY_LOCATOR_COUNT entries, or NULL
-  CONST CHAR8 *const *BankLocators;              ///< ZR_MEMORY_LOCATOR_COUNT texts, or NULL
+  CONST CHAR8 *const *BankLocators;               ///< ZR_MEMORY_LOCATOR_COUNT texts, or NULL
 };
 
 /// The data of a platform; DisplayPortFirst picks the first port of the
@@ -34,6 +34,6 @@ CONST CHAR8 *ProductFamilyFor(UINT32 PlatformId);
 
 extern const ZR_SMBIOS_ONBOARD_DEVICE_TEMPLATE kOnboardGraphics;
 
-} // namespace BoardData
+}  // namespace BoardData
 
 #endif

@@ -29,7 +29,7 @@ constinit EFI_PEI_NOTIFY_DESCRIPTOR kNotifications[] = {
   {kNotifyFlags, &gZrSiliconPolicyReadyPpiGuid, OnSiliconPolicyReady},
 };
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI BoardIdPeiEntry(EFI_PEI_FILE_HANDLE FileHandle, CONST EFI_PEI_SERVICES **PeiServices)
 {

@@ -22,7 +22,7 @@ constexpr StrapRow kStrapRows[] = {
   {7, {ZR_PLATFORM_ID_B7, 0x8736}},
 };
 
-} // namespace
+}  // namespace
 
 BOOLEAN IdentityFromStraps(UINT32 StrapValue, BoardIdentity *Identity)
 {
@@ -35,4 +35,4 @@ BOOLEAN IdentityFromStraps(UINT32 StrapValue, BoardIdentity *Identity)
   return FALSE;
 }
 
-} // namespace BoardId
+}  // namespace BoardId

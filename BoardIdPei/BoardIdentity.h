@@ -33,9 +33,8 @@ struct ThermalParams {
 };
 
 /// Fills the 372-byte table (zeroed by the caller) and says which PCDs to set.
-VOID BuildThermalTable(Zr::MutableByteView Table, UINT32 PlatformId, DgpuFacts Gpu, UINT8 TjMax,
-                       ThermalParams *Params);
+VOID BuildThermalTable(Zr::MutableByteView Table, UINT32 PlatformId, DgpuFacts Gpu, UINT8 TjMax, ThermalParams *Params);
 
-} // namespace BoardId
+}  // namespace BoardId
 
 #endif

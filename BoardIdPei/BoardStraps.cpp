@@ -13,7 +13,7 @@ namespace {
 
 constexpr UINT32 kNoPad = 0xFF;
 
-} // namespace
+}  // namespace
 
 extern "C" UINT8 ReadBoardStrap(UINT32 Group, UINT32 Pad)
 {

@@ -30,7 +30,7 @@ VOID ArmEcForErrorSignal()
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI SignalErrorCodePei(UINT32 Major, UINT32 Minor)
 {

@@ -36,18 +36,18 @@ BOOLEAN IsSwitchlessGpu(UINT16 DeviceId)
   return FALSE;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" EFI_STATUS EFIAPI OnSiliconPolicyReady(EFI_PEI_SERVICES **PeiServices,
-                                                  EFI_PEI_NOTIFY_DESCRIPTOR *Descriptor, VOID *Ppi)
+extern "C" EFI_STATUS EFIAPI OnSiliconPolicyReady(EFI_PEI_SERVICES **PeiServices, EFI_PEI_NOTIFY_DESCRIPTOR *Descriptor,
+                                                  VOID *Ppi)
 {
   VOID *Policy = nullptr;
   VOID *GfxBlock = nullptr;
   EFI_PEI_READ_ONLY_VARIABLE2_PPI *Variables = nullptr;
   if (EFI_ERROR(PeiServicesLocatePpi(&gZrSiliconPolicyPpiGuid, 0, nullptr, &Policy)) || (Policy == nullptr) ||
       EFI_ERROR(FindPolicyConfigBlock(Policy, &gZrSiliconPolicyGfxBlockGuid, &GfxBlock)) ||
-      EFI_ERROR(PeiServicesLocatePpi(&gEfiPeiReadOnlyVariable2PpiGuid, 0, nullptr,
-                                     reinterpret_cast<VOID **>(&Variables)))) {
+      EFI_ERROR(
+        PeiServicesLocatePpi(&gEfiPeiReadOnlyVariable2PpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&Variables)))) {
     return EFI_SUCCESS;
   }
   ZR_HYBRID_GRAPHICS_SETUP Setup = {};

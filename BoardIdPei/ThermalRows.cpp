@@ -494,4 +494,4 @@ constinit const Zr::Span<const ThermalRow> kBlockTables[ZR_THERMAL_BLOCK_COUNT] 
   Zr::Span<const ThermalRow>(kT3), Zr::Span<const ThermalRow>(kT4), Zr::Span<const ThermalRow>(kT5),
 };
 
-} // namespace BoardId
+}  // namespace BoardId

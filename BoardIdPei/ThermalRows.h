@@ -27,6 +27,6 @@ extern const UINT8 kRowsA[12][ZR_THERMAL_ROW_A_SIZE];
 extern const UINT8 kRowsB[12][ZR_THERMAL_ROW_B_SIZE];
 extern const UINT8 kRowsC[4][ZR_THERMAL_ROW_C_SIZE];
 
-} // namespace BoardId
+}  // namespace BoardId
 
 #endif

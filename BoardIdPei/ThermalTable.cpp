@@ -115,10 +115,9 @@ VOID CopyRow(Zr::MutableByteView Table, UINTN Offset, const UINT8 (&Rows)[N][Siz
   }
 }
 
-} // namespace
+}  // namespace
 
-VOID BuildThermalTable(Zr::MutableByteView Table, UINT32 PlatformId, DgpuFacts Gpu, UINT8 TjMax,
-                       ThermalParams *Params)
+VOID BuildThermalTable(Zr::MutableByteView Table, UINT32 PlatformId, DgpuFacts Gpu, UINT8 TjMax, ThermalParams *Params)
 {
   *Params = {};
   if (!Table.Holds(0, ZR_FAN_THERMAL_TABLE_SIZE)) {
@@ -163,4 +162,4 @@ VOID BuildThermalTable(Zr::MutableByteView Table, UINT32 PlatformId, DgpuFacts G
   CopyRow(Table, ZR_THERMAL_ROW_C_OFFSET, kRowsC, RowC);
 }
 
-} // namespace BoardId
+}  // namespace BoardId

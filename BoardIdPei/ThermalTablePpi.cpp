@@ -45,7 +45,7 @@ T *AllocatePeiPool(UINTN Size)
   return static_cast<T *>(Buffer);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI OnDgpuInfo(EFI_PEI_SERVICES **PeiServices, EFI_PEI_NOTIFY_DESCRIPTOR *Descriptor,
                                         VOID *Ppi)

@@ -49,4 +49,4 @@ VOID CollectLogCodes(LIST_ENTRY *List, UINT32 (&Codes)[ZR_MFG_ERROR_LOG_ENTRIES]
   }
 }
 
-} // namespace PostError
+}  // namespace PostError

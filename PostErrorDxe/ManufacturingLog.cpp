@@ -23,8 +23,8 @@ extern "C" {
 namespace PostError {
 namespace {
 
-constexpr UINT32 kLogAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                  EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kLogAttributes =
+  EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT8 kRtcIndexPort = 0x70;
 constexpr UINT8 kRtcDataPort = 0x71;
 constexpr UINT8 kRtcStatusA = 0x0A;
@@ -33,7 +33,10 @@ constexpr UINT8 kRtcUpdateInProgress = BIT7;
 constexpr UINT32 kRtcUpdatePolls = 2500;
 constexpr UINT32 kRtcUpdatePollUs = 10;
 
-CHAR16 *LogName() { return MutableText(u"ZrMfgErrorData"_c16); }
+CHAR16 *LogName()
+{
+  return MutableText(u"ZrMfgErrorData"_c16);
+}
 
 UINT8 ReadRtc(UINT8 Register)
 {
@@ -79,7 +82,7 @@ EFI_STATUS WriteManufacturingLog(const UINT32 (&Codes)[ZR_MFG_ERROR_LOG_ENTRIES]
   return gRT->SetVariable(LogName(), &gZrFactoryConfigGuid, kLogAttributes, sizeof(Log), &Log);
 }
 
-} // namespace
+}  // namespace
 
 CHAR16 *BuildLogText(const ZR_MFG_ERROR_LOG &Log)
 {
@@ -100,8 +103,8 @@ CHAR16 *BuildLogText(const ZR_MFG_ERROR_LOG &Log)
         *At = L' ';
       }
     }
-    CHAR16 *Joined = (Text == nullptr) ? CatSPrint(nullptr, u"%s"_c16, Item.Get())
-                                       : CatSPrint(Text, u"\n%s"_c16, Item.Get());
+    CHAR16 *Joined =
+      (Text == nullptr) ? CatSPrint(nullptr, u"%s"_c16, Item.Get()) : CatSPrint(Text, u"\n%s"_c16, Item.Get());
     if (Joined == nullptr) {
       break;  // what was joined so far is kept
     }
@@ -135,4 +138,4 @@ EFI_STATUS PublishManufacturingLog(const UINT32 (&Codes)[ZR_MFG_ERROR_LOG_ENTRIE
   return EFI_SUCCESS;
 }
 
-} // namespace PostError
+}  // namespace PostError

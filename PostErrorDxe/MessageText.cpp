@@ -29,17 +29,15 @@ constexpr EFI_STRING_ID kFooterReboot = STRING_TOKEN(STR_FOOTER_REBOOT);
 constexpr EFI_STRING_ID kFooterDiagnostics = STRING_TOKEN(STR_FOOTER_DIAGNOSTICS);
 
 constexpr EFI_STRING_ID kHardDiskItems[] = {
-  STRING_TOKEN(STR_ITEM_HDD1),  STRING_TOKEN(STR_ITEM_HDD2),  STRING_TOKEN(STR_ITEM_HDD3),
-  STRING_TOKEN(STR_ITEM_HDD4),  STRING_TOKEN(STR_ITEM_HDD5),  STRING_TOKEN(STR_ITEM_HDD6),
-  STRING_TOKEN(STR_ITEM_HDD7),  STRING_TOKEN(STR_ITEM_HDD8),  STRING_TOKEN(STR_ITEM_HDD9),
-  STRING_TOKEN(STR_ITEM_HDD10), STRING_TOKEN(STR_ITEM_HDD11), STRING_TOKEN(STR_ITEM_HDD12),
+  STRING_TOKEN(STR_ITEM_HDD1), STRING_TOKEN(STR_ITEM_HDD2),  STRING_TOKEN(STR_ITEM_HDD3),  STRING_TOKEN(STR_ITEM_HDD4),
+  STRING_TOKEN(STR_ITEM_HDD5), STRING_TOKEN(STR_ITEM_HDD6),  STRING_TOKEN(STR_ITEM_HDD7),  STRING_TOKEN(STR_ITEM_HDD8),
+  STRING_TOKEN(STR_ITEM_HDD9), STRING_TOKEN(STR_ITEM_HDD10), STRING_TOKEN(STR_ITEM_HDD11), STRING_TOKEN(STR_ITEM_HDD12),
   STRING_TOKEN(STR_ITEM_NVME),
 };
 constexpr EFI_STRING_ID kTestItems[] = {STRING_TOKEN(STR_ITEM_TEST_TIMEOUT), STRING_TOKEN(STR_ITEM_TEST_PROMPT),
                                         STRING_TOKEN(STR_ITEM_TEST_HALT)};
 
-constexpr ZR_ERROR_MESSAGE_ENTRY Row(UINT32 Code, EFI_STRING_ID Description, EFI_STRING_ID Item,
-                                     EFI_STRING_ID Footer)
+constexpr ZR_ERROR_MESSAGE_ENTRY Row(UINT32 Code, EFI_STRING_ID Description, EFI_STRING_ID Item, EFI_STRING_ID Footer)
 {
   return {Code, Description, Item, Footer, 0};
 }
@@ -88,8 +86,8 @@ BOOLEAN AskProviders(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Description, C
 {
   UINTN Count = 0;
   Zr::PoolPtr<EFI_HANDLE> Handles;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gZrErrorMessageTextProtocolGuid, nullptr, &Count,
-                                        Handles.Slot()))) {
+  if (EFI_ERROR(
+        gBS->LocateHandleBuffer(ByProtocol, &gZrErrorMessageTextProtocolGuid, nullptr, &Count, Handles.Slot()))) {
     return FALSE;
   }
   for (UINTN Index = 0; Index < Count; Index++) {
@@ -106,7 +104,7 @@ BOOLEAN AskProviders(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Description, C
   return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 VOID SetHiiHandle(EFI_HII_HANDLE Handle)
 {
@@ -124,8 +122,7 @@ CHAR16 *ModuleString(EFI_STRING_ID Id, CONST CHAR8 *Language)
   return HiiGetString(mHiiHandle, Id, Language);
 }
 
-EFI_STATUS LookupErrorMessage(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Description, CHAR16 **Item,
-                              CHAR16 **Footer)
+EFI_STATUS LookupErrorMessage(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Description, CHAR16 **Item, CHAR16 **Footer)
 {
   if (AskProviders(Code, Language, Description, Item, Footer)) {
     return EFI_SUCCESS;
@@ -149,4 +146,4 @@ EFI_STATUS LookupErrorMessage(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Descr
   return EFI_SUCCESS;
 }
 
-} // namespace PostError
+}  // namespace PostError

@@ -24,14 +24,14 @@ constexpr UINTN kTypeCount = 8;
 
 /// The types in the order the main phase shows them, then the deferred ones.
 constexpr UINT32 kTypes[kTypeCount] = {
-  ZR_ERROR_TYPE_MINOR,        ZR_ERROR_TYPE_MAJOR,       ZR_ERROR_TYPE_PLATFORM_F002, ZR_ERROR_TYPE_PLATFORM_F102,
-  ZR_ERROR_TYPE_UNCONTAINED,  ZR_ERROR_TYPE_UNRECOVERED, ZR_ERROR_TYPE_PLATFORM_F202, ZR_ERROR_TYPE_PLATFORM_F302,
+  ZR_ERROR_TYPE_MINOR,       ZR_ERROR_TYPE_MAJOR,       ZR_ERROR_TYPE_PLATFORM_F002, ZR_ERROR_TYPE_PLATFORM_F102,
+  ZR_ERROR_TYPE_UNCONTAINED, ZR_ERROR_TYPE_UNRECOVERED, ZR_ERROR_TYPE_PLATFORM_F202, ZR_ERROR_TYPE_PLATFORM_F302,
 };
 
 /// The order of the manufacturing log and of the 'HWSS' text.
 constexpr UINT32 kRecordOrder[kTypeCount] = {
-  ZR_ERROR_TYPE_MINOR,        ZR_ERROR_TYPE_MAJOR,       ZR_ERROR_TYPE_PLATFORM_F002, ZR_ERROR_TYPE_PLATFORM_F202,
-  ZR_ERROR_TYPE_PLATFORM_F102, ZR_ERROR_TYPE_UNCONTAINED, ZR_ERROR_TYPE_UNRECOVERED,  ZR_ERROR_TYPE_PLATFORM_F302,
+  ZR_ERROR_TYPE_MINOR,         ZR_ERROR_TYPE_MAJOR,       ZR_ERROR_TYPE_PLATFORM_F002, ZR_ERROR_TYPE_PLATFORM_F202,
+  ZR_ERROR_TYPE_PLATFORM_F102, ZR_ERROR_TYPE_UNCONTAINED, ZR_ERROR_TYPE_UNRECOVERED,   ZR_ERROR_TYPE_PLATFORM_F302,
 };
 
 struct ErrorReportNode {
@@ -54,8 +54,14 @@ LIST_ENTRY *ListOfType(ReportLists &Lists, UINT32 Type);
 VOID AddErrorReport(ReportLists &Lists, UINT32 Type, UINT32 Value);
 
 /// TRUE for values of the form 0xF0xxxxxx, the only ones with texts.
-inline BOOLEAN HasText(UINT32 Value) { return (Value >> 24) == 0xF0; }
-inline UINT8 ClassOf(UINT32 Value) { return static_cast<UINT8>(Value >> 16); }
+inline BOOLEAN HasText(UINT32 Value)
+{
+  return (Value >> 24) == 0xF0;
+}
+inline UINT8 ClassOf(UINT32 Value)
+{
+  return static_cast<UINT8>(Value >> 16);
+}
 
 //
 // Sources.
@@ -75,8 +81,7 @@ VOID WalkSmmEntries(Zr::ByteView Data, Callback &&Report);
 //
 
 /// Language NULL: the platform language. The strings are pool buffers.
-EFI_STATUS LookupErrorMessage(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Description, CHAR16 **Item,
-                              CHAR16 **Footer);
+EFI_STATUS LookupErrorMessage(UINT32 Code, CONST CHAR8 *Language, CHAR16 **Description, CHAR16 **Item, CHAR16 **Footer);
 /// The module's own string package, registered at entry.
 VOID SetHiiHandle(EFI_HII_HANDLE Handle);
 /// The module's string in Language (NULL: platform language, "en-US" fallback).
@@ -167,6 +172,6 @@ VOID WalkSmmEntries(Zr::ByteView Data, Callback &&Report)
   }
 }
 
-} // namespace PostError
+}  // namespace PostError
 
 #endif

@@ -95,8 +95,8 @@ BOOLEAN AudioAlertWanted()
 {
   ZR_AUDIO_ALERT Alert = {};
   UINTN Size = sizeof(Alert);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_AudioAlert"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                     &Alert)) &&
+  return !EFI_ERROR(
+           gRT->GetVariable(MutableText(u"ZR_AudioAlert"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Alert)) &&
          (Size == sizeof(Alert)) && (Alert.Enabled != 0) && (Alert.PasswordFeedback != 0);
 }
 
@@ -184,8 +184,8 @@ BOOLEAN FactoryInteractiveFlag()
 {
   ZR_FACTORY_CONFIG_FLAGS Flags = {};
   UINTN Size = sizeof(Flags);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(u"FactoryConfigFlags"_c16), &gZrFactoryConfigGuid, nullptr, &Size,
-                                     &Flags)) &&
+  return !EFI_ERROR(
+           gRT->GetVariable(MutableText(u"FactoryConfigFlags"_c16), &gZrFactoryConfigGuid, nullptr, &Size, &Flags)) &&
          (Size > kFactoryInteractiveFlag) && (Flags.Flag[kFactoryInteractiveFlag] != 0);
 }
 
@@ -223,7 +223,7 @@ VOID CollectAll(ReportLists &Lists)
   CollectSmmReports(Lists);
 }
 
-} // namespace
+}  // namespace
 
 VOID ShowPostErrorsMain()
 {
@@ -277,4 +277,4 @@ VOID ShowPostErrorsDeferred()
   FreeReportLists(Lists);
 }
 
-} // namespace PostError
+}  // namespace PostError

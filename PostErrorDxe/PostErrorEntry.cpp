@@ -36,7 +36,7 @@ extern "C" VOID EFIAPI OnLatePostPhase(EFI_EVENT Event, VOID *Context)
   PostError::ShowPostErrorsDeferred();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI PostErrorDxeEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable)
 {

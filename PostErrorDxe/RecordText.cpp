@@ -21,8 +21,8 @@ EFI_STATUS EFIAPI GetRecordItemText(CONST UINT8 *Record, CHAR8 *Language, CHAR16
     return EFI_UNSUPPORTED;
   }
   UINT32 Code = 0;
-  Zr::ReadLe(Zr::ByteView(Record, ZR_POST_ERROR_RECORD_CODE_OFFSET + sizeof(UINT32)),
-             ZR_POST_ERROR_RECORD_CODE_OFFSET, &Code);
+  Zr::ReadLe(Zr::ByteView(Record, ZR_POST_ERROR_RECORD_CODE_OFFSET + sizeof(UINT32)), ZR_POST_ERROR_RECORD_CODE_OFFSET,
+             &Code);
   if (!HasText(Code)) {
     return EFI_NOT_FOUND;
   }
@@ -33,7 +33,7 @@ EFI_STATUS EFIAPI GetRecordItemText(CONST UINT8 *Record, CHAR8 *Language, CHAR16
 
 constinit ZR_POST_ERROR_RECORD_TEXT_PROTOCOL mRecordText = {GetRecordItemText};
 
-} // namespace
+}  // namespace
 
 EFI_STATUS InstallPostErrorRecordText()
 {
@@ -41,4 +41,4 @@ EFI_STATUS InstallPostErrorRecordText()
   return gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrPostErrorRecordTextProtocolGuid, &mRecordText, nullptr);
 }
 
-} // namespace PostError
+}  // namespace PostError

@@ -27,7 +27,7 @@ BOOLEAN IsDeferredType(UINT32 Type)
   return (Type == ZR_ERROR_TYPE_PLATFORM_F202) || (Type == ZR_ERROR_TYPE_PLATFORM_F302);
 }
 
-} // namespace
+}  // namespace
 
 ReportLists *CreateReportLists(BOOLEAN Deferred)
 {
@@ -80,4 +80,4 @@ VOID AddErrorReport(ReportLists &Lists, UINT32 Type, UINT32 Value)
   InsertTailList(Head, &Node->Link);
 }
 
-} // namespace PostError
+}  // namespace PostError

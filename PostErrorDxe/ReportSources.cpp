@@ -69,7 +69,7 @@ ZR_POST_ERROR_SMM_REQUEST NewRequest(UINT8 Function)
   return Request;
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN HasErrorReports()
 {
@@ -136,4 +136,4 @@ VOID CollectSmmReports(ReportLists &Lists)
                  [&Lists](UINT32 Type, UINT32 Value) { AddErrorReport(Lists, Type, Value); });
 }
 
-} // namespace PostError
+}  // namespace PostError

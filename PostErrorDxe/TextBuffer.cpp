@@ -22,7 +22,7 @@ constinit UINT8 *mTextBuffer = nullptr;
 constinit ZR_BUFFER_WRITER mWriter = {};
 constinit UINT16 mRecordCount = 0;
 
-} // namespace
+}  // namespace
 
 VOID AllocatePostErrorTextBuffer()
 {
@@ -65,4 +65,4 @@ VOID AppendReportsToTextBuffer(LIST_ENTRY *List)
   }
 }
 
-} // namespace PostError
+}  // namespace PostError

@@ -38,4 +38,4 @@ UINTN AppendTextLines(CONST CHAR16 *Text, CHAR16 **Lines, UINTN Count, UINTN Cap
   return Added;
 }
 
-} // namespace PostError
+}  // namespace PostError

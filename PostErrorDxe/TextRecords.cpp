@@ -14,7 +14,7 @@ namespace {
 
 constexpr UINTN kMaxRecordLength = 255;  // the Length byte, NUL included
 
-} // namespace
+}  // namespace
 
 BOOLEAN AppendTextRecord(ZR_BUFFER_WRITER &Writer, UINT16 &Count, CONST CHAR16 *Text)
 {
@@ -37,4 +37,4 @@ BOOLEAN AppendTextRecord(ZR_BUFFER_WRITER &Writer, UINT16 &Count, CONST CHAR16 *
   return Writer.Overflow == 0;
 }
 
-} // namespace PostError
+}  // namespace PostError

@@ -35,7 +35,7 @@ Key ReadKey()
   return Key::Other;
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN WaitForEnter(UINT32 TimeoutMs)
 {
@@ -64,4 +64,4 @@ BOOLEAN WaitForEnterOrF2()
   }
 }
 
-} // namespace PostError
+}  // namespace PostError

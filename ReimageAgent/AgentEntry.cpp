@@ -95,12 +95,11 @@ EFI_STATUS ShowSourceMenu(BOOLEAN NetworkAllowed, UINT32 Type, INT32 *Source, BO
     if (NetworkAllowed) {
       if (Type == ZR_RECOVERY_TRIGGER_RUNTIME_GUARD) {
         Status = MessageBoxByIds(Text::kMenuTitle, 2, 2, 1, &Selection, 0, 0, 0, UINTN{Text::kRestoreAsked},
-                                 UINTN{Text::kMakeSelection}, UINTN{Text::kRestoreNetwork},
-                                 UINTN{Text::kRestoreLocal});
+                                 UINTN{Text::kMakeSelection}, UINTN{Text::kRestoreNetwork}, UINTN{Text::kRestoreLocal});
       } else {
         Status = MessageBoxByIds(Text::kMenuTitle, 2, 3, 2, &Selection, 0, 0, 0, UINTN{Text::kRestoreAsked},
-                                 UINTN{Text::kMakeSelection}, UINTN{Text::kRestoreNetwork},
-                                 UINTN{Text::kRestoreLocal}, UINTN{Text::kCancel});
+                                 UINTN{Text::kMakeSelection}, UINTN{Text::kRestoreNetwork}, UINTN{Text::kRestoreLocal},
+                                 UINTN{Text::kCancel});
       }
     } else if (Type != ZR_RECOVERY_TRIGGER_RUNTIME_GUARD) {
       Status = MessageBoxByIds(Text::kMenuTitle, 2, 2, 1, &Selection, 0, 0, 0, UINTN{Text::kRestoreAsked},
@@ -128,9 +127,9 @@ EFI_STATUS ShowSourceMenu(BOOLEAN NetworkAllowed, UINT32 Type, INT32 *Source, BO
 BOOLEAN ConfirmBootFailureRecovery()
 {
   ZR_SECURITY_OPTIONS Security = {};
-  BOOLEAN Legacy = !EFI_ERROR(ReadExactVariable(Wide(kSecurityOptionsName), &gZrSetupVariableGuid, &Security,
-                                                sizeof(Security))) &&
-                   (Security.LegacySupport != 0);
+  BOOLEAN Legacy =
+    !EFI_ERROR(ReadExactVariable(Wide(kSecurityOptionsName), &gZrSetupVariableGuid, &Security, sizeof(Security))) &&
+    (Security.LegacySupport != 0);
   if (Legacy) {
     return ConfirmWithCode(FALSE, Text::kTavrin, Text::kEnterCode, 0, 1, 4, UINTN{Text::kNoUefiOsFound},
                            UINTN{Text::kLegacyPressEsc}, UINTN{Text::kOneSpace}, UINTN{Text::kWarningReinstall});
@@ -181,10 +180,8 @@ EFI_STATUS EFIAPI StartRecovery(UINT32 Type, UINT8 *RequestRecord)
     ShowSourceMenu(Flags.NetworkRecoveryAllowed != 0, Type, &Source, &Cancelled);
     break;
   case ZR_RECOVERY_TRIGGER_BOOT_FAILURE:
-  case ZR_RECOVERY_TRIGGER_OS_REQUEST:
-    break;
-  default:
-    return EFI_ABORTED;
+  case ZR_RECOVERY_TRIGGER_OS_REQUEST: break;
+  default: return EFI_ABORTED;
   }
   if (Cancelled) {
     ResetPlatform(EfiResetWarm);
@@ -391,11 +388,12 @@ VOID SetUpFeatureTriggers()
 
   ZR_BOOT_ORDER_RECORD Order = {};
   if ((Flags.RecoverAfterBootFailure != 0) && IsFastBootActive() &&
-      !EFI_ERROR(ReadExactVariable(Wide(ZR_UEFI_BOOT_ORDER_VARIABLE_NAME), &gZrSetupVariableGuid, &Order, sizeof(Order))) &&
+      !EFI_ERROR(
+        ReadExactVariable(Wide(ZR_UEFI_BOOT_ORDER_VARIABLE_NAME), &gZrSetupVariableGuid, &Order, sizeof(Order))) &&
       (Order.ListEnabled != 0)) {
     EFI_EVENT Event = nullptr;
-    Status = gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnBootFailure, nullptr, &gZrBootFailureEventGuid,
-                                &Event);
+    Status =
+      gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnBootFailure, nullptr, &gZrBootFailureEventGuid, &Event);
   }
   if (!EFI_ERROR(Status)) {
     EfiCreateEventReadyToBootEx(TPL_CALLBACK, OnReadyToBootOsRequest, nullptr, &gOsRequestEvent);
@@ -418,8 +416,8 @@ BOOLEAN ReadOsRecoveryNeeded()
     return FALSE;
   }
   Zr::PoolPtr<UINT8> Data = Zr::AllocateZeroed<UINT8>(Size);
-  if (!Data || EFI_ERROR(gRT->GetVariable(Wide(ZR_OS_RECOVERY_NEEDED_NAME), &gZrOsRecoveryVariableGuid,
-                                          nullptr, &Size, Data.Get()))) {
+  if (!Data || EFI_ERROR(gRT->GetVariable(Wide(ZR_OS_RECOVERY_NEEDED_NAME), &gZrOsRecoveryVariableGuid, nullptr, &Size,
+                                          Data.Get()))) {
     return FALSE;
   }
   return Data[0] != 0;
@@ -494,8 +492,7 @@ extern "C" EFI_STATUS EFIAPI ReimageAgentEntry(EFI_HANDLE ImageHandle, EFI_SYSTE
     }
     if (!EFI_ERROR(Status)) {
       EFI_HANDLE Handle = ImageHandle;
-      Status = gBS->InstallProtocolInterface(&Handle, &gZrRecoveryServiceProtocolGuid, EFI_NATIVE_INTERFACE,
-                                             &gService);
+      Status = gBS->InstallProtocolInterface(&Handle, &gZrRecoveryServiceProtocolGuid, EFI_NATIVE_INTERFACE, &gService);
     }
     if (!EFI_ERROR(Status)) {
       SetUpFeatureTriggers();
@@ -505,8 +502,8 @@ extern "C" EFI_STATUS EFIAPI ReimageAgentEntry(EFI_HANDLE ImageHandle, EFI_SYSTE
     BOOLEAN HasPending = ReadOsRecoveryPendingTrigger(&Pending);
     if (HasPending) {
       gPendingTrigger = Pending;
-      if (!EFI_ERROR(EfiCreateEventReadyToBootEx(TPL_CALLBACK, OnReadyToBootPendingTrigger, nullptr,
-                                                 &gPendingTriggerEvent)) &&
+      if (!EFI_ERROR(
+            EfiCreateEventReadyToBootEx(TPL_CALLBACK, OnReadyToBootPendingTrigger, nullptr, &gPendingTriggerEvent)) &&
           IsFastBootActive()) {
         InstallMarker(&gZrPendingWorkMarkerGuid);
       }

@@ -16,8 +16,8 @@ extern "C" {
 namespace Recovery {
 namespace {
 
-constexpr UINT32 kInfoLogAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                      EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kInfoLogAttributes =
+  EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 template <typename Change>
 EFI_STATUS UpdateInfoLog(Change Edit)
@@ -50,9 +50,8 @@ EFI_STATUS RecordManifestList()
   for (UINTN Index = 0; (Index < Count) && (Index < Zr::CountOf(Logged)); Index++) {
     Logged[Index] = {List[Index]->AgentVersion, List[Index]->Source};
   }
-  return UpdateInfoLog([&](ZR_OS_RECOVERY_INFO_LOG &Record) {
-    SetManifestList(Record, Zr::Span<CONST LoggedManifest>(Logged, Count));
-  });
+  return UpdateInfoLog(
+    [&](ZR_OS_RECOVERY_INFO_LOG &Record) { SetManifestList(Record, Zr::Span<CONST LoggedManifest>(Logged, Count)); });
 }
 
 EFI_STATUS RecordFailureStage(UINT32 Stage)

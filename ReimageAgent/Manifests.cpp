@@ -60,8 +60,7 @@ EFI_STATUS VerifyOnce(UINT8 *Data, UINTN Size, UINT8 *Signature, UINTN Signature
                                    ZR_CRYPTO_ALGORITHM_SHA256);
 }
 
-EFI_STATUS VerifyManifestSignature(UINT8 *Data, UINTN Size, UINT8 *Signature, UINTN SignatureSize,
-                                   CONST UINT8 *Key)
+EFI_STATUS VerifyManifestSignature(UINT8 *Data, UINTN Size, UINT8 *Signature, UINTN SignatureSize, CONST UINT8 *Key)
 {
   if ((Crypto() == nullptr) || (Crypto()->VerifySignature == nullptr)) {
     return kStatusBadSignature;
@@ -134,8 +133,9 @@ EFI_STATUS ParseManifestLine(CHAR16 *Text, FileEntry *Entry)
   BOOLEAN Matched = FALSE;
   EFI_REGEX_CAPTURE *Captures = nullptr;
   UINTN CaptureCount = 0;
-  EFI_STATUS Status = Matcher->MatchString(Matcher, Text, MutableText(reinterpret_cast<CONST CHAR16 *>(kManifestLinePattern)),
-                                           &gEfiRegexSyntaxTypePerlGuid, &Matched, &Captures, &CaptureCount);
+  EFI_STATUS Status =
+    Matcher->MatchString(Matcher, Text, MutableText(reinterpret_cast<CONST CHAR16 *>(kManifestLinePattern)),
+                         &gEfiRegexSyntaxTypePerlGuid, &Matched, &Captures, &CaptureCount);
   Zr::PoolPtr<EFI_REGEX_CAPTURE> Owned(Captures);
   if (EFI_ERROR(Status)) {
     return Status;
@@ -309,8 +309,8 @@ ManifestRecord *CONST *ManifestList(UINTN *Count)
 EFI_STATUS ProcessManifest(EFI_HANDLE PartitionHandle, CONST ManifestRecord &Record, UINT32 Type)
 {
   EFI_STATUS Status = CopyManifestFiles(PartitionHandle, Record, Type);
-  DEBUG((DEBUG_INFO, "ReimageAgent: manifest of source %u, version %u: %r\n", Record.Source, Record.AgentVersion,
-         Status));
+  DEBUG(
+    (DEBUG_INFO, "ReimageAgent: manifest of source %u, version %u: %r\n", Record.Source, Record.AgentVersion, Status));
   if (EFI_ERROR(Status)) {
     RecordFailureStage(ZR_RECOVERY_STAGE_COPY_FILES);
   }

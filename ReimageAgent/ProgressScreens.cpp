@@ -31,15 +31,24 @@ struct StatusText {
 };
 
 constexpr StatusText kRecoveryStatusTexts[] = {
-  {0xC300000000000001ULL, Text::kUrlNotConfigured},   {0xC300000000000002ULL, Text::kConfigUrlNotConfigured},
-  {0xC300000000000003ULL, Text::kNoRamDisk},          {0xC300000000000004ULL, Text::kNoInstallFiles},
-  {0xC300000000000005ULL, Text::kNoBoot},             {0xC300000000000006ULL, Text::kBadUrl},
-  {0xC300000000000007ULL, Text::kBadSignature},       {0xC300000000000008ULL, Text::kBadHash},
-  {0xC300000000000009ULL, Text::kSaveError},          {0xC30000000000000AULL, Text::kReadError},
-  {0xC30000000000000BULL, Text::kDownloadError},      {0xC30000000000000CULL, Text::kBadSize},
-  {0xC30000000000000DULL, Text::kTransferTimeout},    {0xC30000000000000EULL, Text::kCopyError},
-  {0xC30000000000000FULL, Text::kNoValidManifest},    {0xC300000000000010ULL, Text::kNoSource},
-  {0xC300000000000011ULL, Text::kLocalLaunchFailed},  {0xC300000000000012ULL, Text::kDownloadAttemptsUsed},
+  {0xC300000000000001ULL, Text::kUrlNotConfigured},
+  {0xC300000000000002ULL, Text::kConfigUrlNotConfigured},
+  {0xC300000000000003ULL, Text::kNoRamDisk},
+  {0xC300000000000004ULL, Text::kNoInstallFiles},
+  {0xC300000000000005ULL, Text::kNoBoot},
+  {0xC300000000000006ULL, Text::kBadUrl},
+  {0xC300000000000007ULL, Text::kBadSignature},
+  {0xC300000000000008ULL, Text::kBadHash},
+  {0xC300000000000009ULL, Text::kSaveError},
+  {0xC30000000000000AULL, Text::kReadError},
+  {0xC30000000000000BULL, Text::kDownloadError},
+  {0xC30000000000000CULL, Text::kBadSize},
+  {0xC30000000000000DULL, Text::kTransferTimeout},
+  {0xC30000000000000EULL, Text::kCopyError},
+  {0xC30000000000000FULL, Text::kNoValidManifest},
+  {0xC300000000000010ULL, Text::kNoSource},
+  {0xC300000000000011ULL, Text::kLocalLaunchFailed},
+  {0xC300000000000012ULL, Text::kDownloadAttemptsUsed},
 };
 
 /// Texts cached for one transfer.
@@ -96,7 +105,7 @@ UINT64 CurrentSecond()
 }
 
 /// A new pool string formatted from the module string Format.
-CHAR16 *FormatModuleString(EFI_STRING_ID Format, ...)
+CHAR16 *EFIAPI FormatModuleString(EFI_STRING_ID Format, ...)
 {
   Zr::PoolPtr<CHAR16> Pattern(GetModuleString(Format));
   if (!Pattern) {
@@ -151,8 +160,8 @@ extern "C" EFI_STATUS EFIAPI ReportTransferProgress(UINT64 Total, UINT64 Done)
   }
   LoadTexts();
 
-  Zr::PoolPtr<CHAR16> Heading(static_cast<CHAR16 *>(AllocateCopyPool(StrSize(OrEmpty(gTexts.Heading)),
-                                                                      OrEmpty(gTexts.Heading))));
+  Zr::PoolPtr<CHAR16> Heading(
+    static_cast<CHAR16 *>(AllocateCopyPool(StrSize(OrEmpty(gTexts.Heading)), OrEmpty(gTexts.Heading))));
   Zr::PoolPtr<CHAR16> Waiting = Zr::AllocateZeroed<CHAR16>(kTextBufferSize / sizeof(CHAR16));
   Zr::PoolPtr<CHAR16> Action = Zr::AllocateZeroed<CHAR16>(kTextBufferSize / sizeof(CHAR16));
   if (!Heading || !Waiting || !Action) {

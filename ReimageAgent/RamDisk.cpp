@@ -60,8 +60,8 @@ EFI_STATUS OpenDisk(EFI_HANDLE Handle, BOOLEAN Partition, BOOLEAN NeedWritable, 
   EFI_STATUS Status = gBS->OpenProtocol(Handle, &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&Out->BlockIo),
                                         gImageHandle, Handle, EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL);
   if (!EFI_ERROR(Status)) {
-    Status = gBS->OpenProtocol(Handle, &gEfiDiskIoProtocolGuid, reinterpret_cast<VOID **>(&Out->DiskIo),
-                               gImageHandle, Handle, EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL);
+    Status = gBS->OpenProtocol(Handle, &gEfiDiskIoProtocolGuid, reinterpret_cast<VOID **>(&Out->DiskIo), gImageHandle,
+                               Handle, EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL);
   }
   if (EFI_ERROR(Status)) {
     return Status;
@@ -85,7 +85,6 @@ EFI_STATUS WriteGptLayout(EFI_HANDLE DiskHandle)
 {
   Disk Target;
   EFI_STATUS Status = OpenDisk(DiskHandle, FALSE, TRUE, &Target);
-  DEBUG((DEBUG_INFO, "ReimageAgent: RAM disk opened: %r\n", Status));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -104,8 +103,8 @@ EFI_STATUS WriteGptLayout(EFI_HANDLE DiskHandle)
     Status = Target.Write(0, Block.Get(), BlockSize);
   }
   if (!EFI_ERROR(Status)) {
-    Status = BuildPrimaryGpt(Zr::MutableByteView(Primary.Get(), BlockSize + kGptEntryArraySize), Geometry,
-                             BootServiceCrc32);
+    Status =
+      BuildPrimaryGpt(Zr::MutableByteView(Primary.Get(), BlockSize + kGptEntryArraySize), Geometry, BootServiceCrc32);
   }
   if (!EFI_ERROR(Status)) {
     Status = Target.Write(PRIMARY_PART_HEADER_LBA, Primary.Get(), BlockSize + kGptEntryArraySize);
@@ -121,7 +120,6 @@ EFI_STATUS WriteGptLayout(EFI_HANDLE DiskHandle)
   if (!EFI_ERROR(Status)) {
     Status = Target.Write(Geometry.BackupArray, Primary.Get() + BlockSize, kGptEntryArraySize);
   }
-  DEBUG((DEBUG_INFO, "ReimageAgent: tables written: %r\n", Status));
   return EFI_ERROR(Status) ? Status : ReinstallBlockIo(Target);
 }
 
@@ -131,7 +129,8 @@ BOOLEAN IsOsBootPartition(EFI_HANDLE Handle)
        Node = NextDevicePathNode(Node)) {
     EFI_DEVICE_PATH_PROTOCOL *Next = NextDevicePathNode(Node);
     if (!IsDevicePathEnd(Next) || (DevicePathType(Node) != MEDIA_DEVICE_PATH) ||
-        (DevicePathSubType(Node) != MEDIA_HARDDRIVE_DP) || (DevicePathNodeLength(Node) < sizeof(HARDDRIVE_DEVICE_PATH))) {
+        (DevicePathSubType(Node) != MEDIA_HARDDRIVE_DP) ||
+        (DevicePathNodeLength(Node) < sizeof(HARDDRIVE_DEVICE_PATH))) {
       continue;
     }
     auto *HardDrive = reinterpret_cast<HARDDRIVE_DEVICE_PATH *>(Node);
@@ -279,8 +278,7 @@ EFI_STATUS FormatRamDiskPartition(EFI_HANDLE PartitionHandle)
 EFI_STATUS CreateRecoveryRamDisk(EFI_HANDLE *PartitionHandle)
 {
   ZR_RAM_DISK_FACTORY_PROTOCOL *Factory = nullptr;
-  EFI_STATUS Status =
-    gBS->LocateProtocol(&gZrRamDiskFactoryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Factory));
+  EFI_STATUS Status = gBS->LocateProtocol(&gZrRamDiskFactoryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Factory));
   if (EFI_ERROR(Status)) {
     return Status;
   }

@@ -327,10 +327,10 @@ EFI_STATUS BootRecoveryAgent(UINT32 Type, CONST RunState &State)
 
   ZR_LOAD_OPTION_RECORD Option = {};
   Zr::PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Path(FileDevicePath(State.Partition, Wide(kAgentLoaderPath)));
-  EFI_STATUS Status = Path ? InitializeLoadOption(&Option, ZR_LOAD_OPTION_NUMBER_UNASSIGNED, ZR_LOAD_OPTION_TYPE_BOOT,
-                                                  LOAD_OPTION_ACTIVE, Wide(kAgentLoaderPath), Path.Get(), nullptr, 0,
-                                                  nullptr)
-                           : EFI_OUT_OF_RESOURCES;
+  EFI_STATUS Status =
+    Path ? InitializeLoadOption(&Option, ZR_LOAD_OPTION_NUMBER_UNASSIGNED, ZR_LOAD_OPTION_TYPE_BOOT, LOAD_OPTION_ACTIVE,
+                                Wide(kAgentLoaderPath), Path.Get(), nullptr, 0, nullptr)
+         : EFI_OUT_OF_RESOURCES;
   if (EFI_ERROR(Status)) {
     RecordFailureStage(ZR_RECOVERY_STAGE_BOOT_OPTION);
     return Status;
@@ -346,8 +346,8 @@ EFI_STATUS BootRecoveryAgent(UINT32 Type, CONST RunState &State)
 EFI_STATUS HandToFallback(UINT32 Type, UINT8 *RequestRecord)
 {
   UINT32 Cleared = 0;
-  gRT->SetVariable(Wide(ZR_OS_RECOVERY_STATUS_NAME), &gZrOsRecoveryVariableGuid, kStoredAttributes,
-                   sizeof(Cleared), &Cleared);
+  gRT->SetVariable(Wide(ZR_OS_RECOVERY_STATUS_NAME), &gZrOsRecoveryVariableGuid, kStoredAttributes, sizeof(Cleared),
+                   &Cleared);
   CloseReadyToBootEvents();
   VOID *Interface = nullptr;
   if (EFI_ERROR(gBS->LocateProtocol(&gZrFallbackRecoveryProtocolGuid, nullptr, &Interface))) {
@@ -406,21 +406,19 @@ CONST UINT8 *ModuleKey()
   if (!EFI_ERROR(Status)) {
     Status = BootRecoveryAgent(Type, State);
     ShowError = EFI_ERROR(Status);
-  } else if ((Status != kStatusDownloadAttemptsUsed) && !IsEmbeddedUpdateAllowed() &&
-             (Source != kRequestNetworkOnly)) {
+  } else if ((Status != kStatusDownloadAttemptsUsed) && !IsEmbeddedUpdateAllowed() && (Source != kRequestNetworkOnly)) {
     Status = HandToFallback(Type, RequestRecord);
     ShowError = EFI_ERROR(Status);
   }
   if (ShowError) {
     UINT32 Code = static_cast<UINT32>(Status);
-    gRT->SetVariable(Wide(ZR_OS_RECOVERY_STATUS_NAME), &gZrOsRecoveryVariableGuid, kStoredAttributes,
-                     sizeof(Code), &Code);
+    gRT->SetVariable(Wide(ZR_OS_RECOVERY_STATUS_NAME), &gZrOsRecoveryVariableGuid, kStoredAttributes, sizeof(Code),
+                     &Code);
     ShowRecoveryError(Status, Type);
   }
   ResetPlatform(EfiResetCold);
   CpuDeadLoop();
-  for (;;) {
-  }
+  for (;;) {}
 }
 
 }  // namespace Recovery

@@ -56,8 +56,8 @@ EFI_STATUS FindLocalRecoveryVolume(EFI_HANDLE *Volume)
 {
   UINTN Count = 0;
   Zr::PoolPtr<EFI_HANDLE> Handles;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count,
-                                        Handles.Slot()))) {
+  if (EFI_ERROR(
+        gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count, Handles.Slot()))) {
     return kStatusBadFileHash;
   }
   for (UINTN Index = 0; Index < Count; Index++) {
@@ -231,9 +231,7 @@ EFI_STATUS ReadRecoveryFile(UINT32 Source, CONST CHAR16 *Name, VOID **Buffer, UI
     return EFI_INVALID_PARAMETER;
   }
   switch (Source) {
-  case kSourceNetwork:
-    SetTransferSubject(Source, Name);
-    return ReadFromNetwork(Name, Buffer, Size);
+  case kSourceNetwork: SetTransferSubject(Source, Name); return ReadFromNetwork(Name, Buffer, Size);
   case kSourceEmbedded: {
     SetTransferSubject(Source, Name);
     EFI_HANDLE Volume = nullptr;
@@ -249,8 +247,7 @@ EFI_STATUS ReadRecoveryFile(UINT32 Source, CONST CHAR16 *Name, VOID **Buffer, UI
     EFI_STATUS Status = FindLocalRecoveryVolume(&Volume);
     return EFI_ERROR(Status) ? Status : ReadFromVolume(Volume, Name, Buffer, Size);
   }
-  default:
-    return EFI_INVALID_PARAMETER;
+  default: return EFI_INVALID_PARAMETER;
   }
 }
 
@@ -276,8 +273,8 @@ EFI_STATUS DownloadWithRetry(UINT32 Source, CONST CHAR16 *Name, VOID **Buffer, U
     if (IntervalMinutes != 0) {
       UINT64 Selection = 0;
       Zr::ConsoleDialogScope Console;
-      MessageBoxByIdsLongTimeout(Text::kMenuTitle, 1, 1, 0, &Selection, 1, static_cast<UINT16>(IntervalMinutes * 60),
-                                 0, UINTN{Text::kDownloadRetry}, UINTN{Text::kRetryNow});
+      MessageBoxByIdsLongTimeout(Text::kMenuTitle, 1, 1, 0, &Selection, 1, static_cast<UINT16>(IntervalMinutes * 60), 0,
+                                 UINTN{Text::kDownloadRetry}, UINTN{Text::kRetryNow});
     }
   }
 }
@@ -307,8 +304,7 @@ EFI_STATUS StartFfsImage(CONST EFI_GUID *FileGuid, CONST VOID *LoadOptions, UINT
                          EFI_HANDLE *ImageHandle)
 {
   EFI_LOADED_IMAGE_PROTOCOL *Self = nullptr;
-  EFI_STATUS Status =
-    gBS->HandleProtocol(gImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Self));
+  EFI_STATUS Status = gBS->HandleProtocol(gImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Self));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -325,8 +321,8 @@ EFI_STATUS StartFfsImage(CONST EFI_GUID *FileGuid, CONST VOID *LoadOptions, UINT
   }
   if ((LoadOptions != nullptr) && (LoadOptionsSize != 0)) {
     EFI_LOADED_IMAGE_PROTOCOL *Loaded = nullptr;
-    if (!EFI_ERROR(gBS->HandleProtocol(*ImageHandle, &gEfiLoadedImageProtocolGuid,
-                                       reinterpret_cast<VOID **>(&Loaded)))) {
+    if (!EFI_ERROR(
+          gBS->HandleProtocol(*ImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Loaded)))) {
       Loaded->LoadOptions = AllocateCopyPool(LoadOptionsSize, LoadOptions);
       Loaded->LoadOptionsSize = (Loaded->LoadOptions != nullptr) ? LoadOptionsSize : 0;
     }
@@ -345,8 +341,8 @@ EFI_STATUS NetworkBringUp(BOOLEAN Up)
   auto *Wireless = Locate<ZR_WIRELESS_CONNECT_PROTOCOL>(&gZrWirelessConnectProtocolGuid);
   if (Up) {
     ZR_RECOVERY_POLICY_RECORD Policy = {};
-    BOOLEAN Prepared = !EFI_ERROR(GetRecoveryPolicy(&Policy)) &&
-                       ((Policy.Bits & ZR_RECOVERY_POLICY_SKIP_WIRELESS_PREP) == 0);
+    BOOLEAN Prepared =
+      !EFI_ERROR(GetRecoveryPolicy(&Policy)) && ((Policy.Bits & ZR_RECOVERY_POLICY_SKIP_WIRELESS_PREP) == 0);
     if (Prepared && (Wireless != nullptr)) {
       Wireless->SetConnectionState(FALSE);
       Wireless->PrepareConnection();

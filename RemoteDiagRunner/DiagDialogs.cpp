@@ -23,7 +23,10 @@ constexpr UINT16 kEntryMaxLength = 255;
 
 }  // namespace
 
-CHAR16 *GetDiagString(EFI_STRING_ID Id) { return GetHiiStringWithFallback(gStrings, Id); }
+CHAR16 *GetDiagString(EFI_STRING_ID Id)
+{
+  return GetHiiStringWithFallback(gStrings, Id);
+}
 
 EFI_STATUS ShowDiagProgressBox(CHAR16 *Title, CHAR16 **Lines, UINT8 Percent)
 {

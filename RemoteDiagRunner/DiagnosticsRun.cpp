@@ -100,22 +100,22 @@ EFI_STATUS EFIAPI ShowUploadProgress(UINTN Total, UINTN Done, VOID *, VOID *)
 CHAR16 *ResultPartText(EFI_STATUS Status)
 {
   switch (ClassifyResult(Status)) {
-    case ResultSource::Success: return GetDiagString(Text::kSuccess);
-    case ResultSource::Table: {
-      EFI_STRING_ID Id = ResultCodeStringId(Status);
-      return (Id != 0) ? GetDiagString(Id) : nullptr;
+  case ResultSource::Success: return GetDiagString(Text::kSuccess);
+  case ResultSource::Table: {
+    EFI_STRING_ID Id = ResultCodeStringId(Status);
+    return (Id != 0) ? GetDiagString(Id) : nullptr;
+  }
+  case ResultSource::NetworkClient: {
+    ZR_NETWORK_CLIENT_PROTOCOL *Client = nullptr;
+    CHAR16 *Text = nullptr;
+    if (!EFI_ERROR(gBS->LocateProtocol(&gZrNetworkClientProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Client))) &&
+        EFI_ERROR(Client->GetNetworkErrorText(Status, &Text)) && (Text != nullptr)) {
+      FreePool(Text);
+      Text = nullptr;
     }
-    case ResultSource::NetworkClient: {
-      ZR_NETWORK_CLIENT_PROTOCOL *Client = nullptr;
-      CHAR16 *Text = nullptr;
-      if (!EFI_ERROR(gBS->LocateProtocol(&gZrNetworkClientProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Client))) &&
-          EFI_ERROR(Client->GetNetworkErrorText(Status, &Text)) && (Text != nullptr)) {
-        FreePool(Text);
-        Text = nullptr;
-      }
-      return Text;
-    }
-    case ResultSource::Internal: break;
+    return Text;
+  }
+  case ResultSource::Internal: break;
   }
   return nullptr;
 }
@@ -172,8 +172,7 @@ EFI_STATUS RunSteps(CHAR16 *Title)
     return (Status == EFI_ABORTED) ? ZR_DIAG_STATUS_CANCELLED : ZR_NET_STATUS_NO_INTERFACE;
   }
 
-  Status = ExecuteDiagnostics(&gRemoteDiagnostics, TRUE, ShowUploadProgress, ShowExtractProgress,
-                              ShowDownloadProgress);
+  Status = ExecuteDiagnostics(&gRemoteDiagnostics, TRUE, ShowUploadProgress, ShowExtractProgress, ShowDownloadProgress);
   SetSuppressNetworkConfigBackup(TRUE);
   SaveOrRestoreIp4Config(FALSE);
   SetSuppressNetworkConfigBackup(FALSE);

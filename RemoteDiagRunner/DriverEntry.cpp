@@ -8,9 +8,7 @@
 extern "C" {
 #include <Library/DebugLib.h>
 #include <Library/HiiLib.h>
-#include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
-#include <Library/PrintLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
 }
@@ -18,12 +16,6 @@ extern "C" {
 extern "C" UINT8 RemoteDiagRunnerStrings[];
 
 namespace Diag {
-
-constinit BOOLEAN gAutomaticMode = FALSE;
-constinit UINT8 gMessageTimeout = 0;
-constinit EFI_HII_HANDLE gStrings = nullptr;
-constinit ZR_REMOTE_DIAGNOSTICS_PROTOCOL gRemoteDiagnostics = {GetDiagnosticsVersion, ExecuteDiagnostics};
-
 namespace {
 
 constinit VOID *gScheduledRunRegistration = nullptr;
@@ -58,28 +50,14 @@ VOID EFIAPI ScheduledRunNotify(EFI_EVENT Event, VOID *Context)
 
 }  // namespace
 
-EFI_STATUS EFIAPI GetDiagnosticsVersion(ZR_REMOTE_DIAGNOSTICS_PROTOCOL *This, CHAR8 **Version)
-{
-  if (Version == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  constexpr UINTN kVersionSize = 20;
-  *Version = static_cast<CHAR8 *>(AllocateZeroPool(kVersionSize));
-  if (*Version == nullptr) {
-    return EFI_ABORTED;
-  }
-  AsciiSPrint(*Version, kVersionSize, "%d-%d-%d", 7, 5, 858);
-  return EFI_SUCCESS;
-}
-
 }  // namespace Diag
 
 extern "C" EFI_STATUS EFIAPI RemoteDiagRunnerEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable)
 {
   using namespace Diag;
   ZR_QUESTION_CALLBACK_REGISTRY_PROTOCOL *Registry = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrQuestionCallbackRegistryProtocolGuid, nullptr,
-                                          reinterpret_cast<VOID **>(&Registry));
+  EFI_STATUS Status =
+    gBS->LocateProtocol(&gZrQuestionCallbackRegistryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Registry));
   if (EFI_ERROR(Status)) {
     return Status;
   }

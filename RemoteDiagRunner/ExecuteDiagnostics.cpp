@@ -140,7 +140,10 @@ EFI_STATUS SetNetworkClientDefaults(ZR_NETWORK_CLIENT_PROTOCOL *Client)
 
 }  // namespace
 
-VOID SetTransferProgress(ZR_DIAG_PROGRESS Progress) { gTransferProgress = Progress; }
+VOID SetTransferProgress(ZR_DIAG_PROGRESS Progress)
+{
+  gTransferProgress = Progress;
+}
 
 EFI_STATUS EFIAPI ForwardTransferProgress(UINT64 Total, UINT64 Done)
 {
@@ -150,8 +153,8 @@ EFI_STATUS EFIAPI ForwardTransferProgress(UINT64 Total, UINT64 Done)
 EFI_STATUS BuildUploadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url)
 {
   *Url = nullptr;
-  Zr::PoolPtr<CHAR16> Target(FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)),
-                                       kUrlChars));
+  Zr::PoolPtr<CHAR16> Target(
+    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), kUrlChars));
   if (!Target) {
     return EFI_OUT_OF_RESOURCES;
   }

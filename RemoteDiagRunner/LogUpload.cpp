@@ -23,8 +23,8 @@ namespace {
 
 // The lists end with an empty name.
 constexpr const CHAR8 *kManualLogs[] = {"SystemDiags-.html", "SystemDiagsCeeHistory.log", "SystemDiags.log", ""};
-constexpr const CHAR8 *kAutomaticLogs[] = {"\\Logs\\factory.csv", "SystemDiagsCeeHistory.log", "SystemDiags.log",
-                                           "SystemCheckDataCollect.log", "SystemCheck.log", ""};
+constexpr const CHAR8 *kAutomaticLogs[] = {"\\Logs\\factory.csv",        "SystemDiagsCeeHistory.log", "SystemDiags.log",
+                                           "SystemCheckDataCollect.log", "SystemCheck.log",           ""};
 
 constexpr UINTN kSerialOffset = 7;  // SMBIOS type 1: Serial Number string
 constexpr UINTN kSkuOffset = 25;    // SMBIOS type 1: SKU Number string

@@ -28,8 +28,8 @@ constexpr UINT16 kQuestionLastResult = 0x700E;
 constexpr UINTN kUrlChars = 256;  // every text field of the settings record
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
-#define DIAG_SETTINGS_NAME  u"ZrRemoteDiagnosticsSettings"_c16
-#define DIAG_RESULT_NAME    u"ZrRemoteDiagnosticsLastExecutionData"_c16
+#define DIAG_SETTINGS_NAME u"ZrRemoteDiagnosticsSettings"_c16
+#define DIAG_RESULT_NAME   u"ZrRemoteDiagnosticsLastExecutionData"_c16
 
 /// TRUE during a run that this boot started by itself (run-once or schedule).
 extern BOOLEAN gAutomaticMode;

@@ -17,17 +17,10 @@ struct CodeText {
 
 // String ids of the package (RemoteDiagStrings.h holds the same numbers).
 constexpr CodeText kCodeTexts[] = {
-  {ZR_DIAG_STATUS_NOT_EFI_APP, 38},
-  {ZR_DIAG_STATUS_NOT_SIGNED, 39},
-  {ZR_DIAG_STATUS_BAD_SIGNATURE, 40},
-  {ZR_DIAG_STATUS_NO_TEST_CONFIG, 41},
-  {ZR_DIAG_STATUS_NO_LOGS, 42},
-  {ZR_DIAG_STATUS_NO_MAIL_ADDRESS, 43},
-  {ZR_DIAG_STATUS_NOT_TAR, 48},
-  {ZR_DIAG_STATUS_NO_FTP_LOGIN, 49},
-  {ZR_DIAG_STATUS_CANCELLED, 50},
-  {ZR_DIAG_STATUS_BAD_DOWNLOAD_URL, 53},
-  {ZR_DIAG_STATUS_BAD_UPLOAD_URL, 52},
+  {ZR_DIAG_STATUS_NOT_EFI_APP, 38},      {ZR_DIAG_STATUS_NOT_SIGNED, 39},     {ZR_DIAG_STATUS_BAD_SIGNATURE, 40},
+  {ZR_DIAG_STATUS_NO_TEST_CONFIG, 41},   {ZR_DIAG_STATUS_NO_LOGS, 42},        {ZR_DIAG_STATUS_NO_MAIL_ADDRESS, 43},
+  {ZR_DIAG_STATUS_NOT_TAR, 48},          {ZR_DIAG_STATUS_NO_FTP_LOGIN, 49},   {ZR_DIAG_STATUS_CANCELLED, 50},
+  {ZR_DIAG_STATUS_BAD_DOWNLOAD_URL, 53}, {ZR_DIAG_STATUS_BAD_UPLOAD_URL, 52},
 };
 
 constexpr UINT64 kNetworkFamily = 0xC000000000010000ULL;
@@ -39,10 +32,10 @@ BOOLEAN PeriodElapsed(UINT8 Frequency, UINT64 LastRun, UINT64 Now)
 {
   INT64 Days = 0;
   switch (Frequency) {
-    case kDaily: Days = 1; break;
-    case kWeekly: Days = 7; break;
-    case kMonthly: Days = 30; break;
-    default: return FALSE;
+  case kDaily: Days = 1; break;
+  case kWeekly: Days = 7; break;
+  case kMonthly: Days = 30; break;
+  default: return FALSE;
   }
   if (LastRun == kNeverRun) {
     return TRUE;

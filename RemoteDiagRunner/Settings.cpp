@@ -69,7 +69,8 @@ EFI_STATUS ReadSettings(SettingsCopy &Settings)
 EFI_STATUS WriteSettings(const ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings)
 {
   return gRT->SetVariable(MutableText(DIAG_SETTINGS_NAME), &gZrSetupVariableGuid, kNvBsRt,
-                          sizeof(ZR_REMOTE_DIAGNOSTICS_SETTINGS), const_cast<ZR_REMOTE_DIAGNOSTICS_SETTINGS *>(Settings));
+                          sizeof(ZR_REMOTE_DIAGNOSTICS_SETTINGS),
+                          const_cast<ZR_REMOTE_DIAGNOSTICS_SETTINGS *>(Settings));
 }
 
 EFI_STATUS ReadBrowserSettings(SettingsCopy &Settings)
@@ -110,9 +111,9 @@ EFI_STATUS WriteLastExecutionData(ZR_REMOTE_DIAGNOSTICS_RESULT *Record)
   }
   // While the form browser runs it holds its own copy, which it would
   // write back over the variable: that copy is updated first.
-  if (IsSetupActive() && !HiiSetBrowserData(&gZrSetupVariableGuid, DIAG_RESULT_NAME,
-                                            sizeof(ZR_REMOTE_DIAGNOSTICS_RESULT),
-                                            reinterpret_cast<const UINT8 *>(Record), nullptr)) {
+  if (IsSetupActive() &&
+      !HiiSetBrowserData(&gZrSetupVariableGuid, DIAG_RESULT_NAME, sizeof(ZR_REMOTE_DIAGNOSTICS_RESULT),
+                         reinterpret_cast<const UINT8 *>(Record), nullptr)) {
     return EFI_NOT_FOUND;
   }
   return gRT->SetVariable(MutableText(DIAG_RESULT_NAME), &gZrSetupVariableGuid, kNvBsRt,

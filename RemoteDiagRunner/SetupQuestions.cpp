@@ -30,14 +30,15 @@ struct TextQuestion {
   EFI_STRING_ID Prompt;
 };
 
-constexpr TextQuestion kDownloadUrl = {kQuestionDownloadUrl, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, DownloadUrl),
-                                       Text::kDownloadUrlTitle, Text::kCurrentDownloadUrl, Text::kNoDownloadUrl,
-                                       Text::kTypeDownloadUrl};
-constexpr TextQuestion kUploadUrl = {kQuestionUploadUrl, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl),
-                                     Text::kUploadUrlTitle, Text::kCurrentUploadUrl, Text::kNoUploadUrl,
-                                     Text::kTypeUploadUrl};
+constexpr TextQuestion kDownloadUrl = {kQuestionDownloadUrl,    OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, DownloadUrl),
+                                       Text::kDownloadUrlTitle, Text::kCurrentDownloadUrl,
+                                       Text::kNoDownloadUrl,    Text::kTypeDownloadUrl};
+constexpr TextQuestion kUploadUrl = {kQuestionUploadUrl,    OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl),
+                                     Text::kUploadUrlTitle, Text::kCurrentUploadUrl,
+                                     Text::kNoUploadUrl,    Text::kTypeUploadUrl};
 constexpr TextQuestion kUploadUser = {kQuestionUploadUser, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser),
-                                      Text::kUserTitle, Text::kCurrentUser, Text::kNoUser, Text::kTypeUser};
+                                      Text::kUserTitle,    Text::kCurrentUser,
+                                      Text::kNoUser,       Text::kTypeUser};
 
 /// The module strings of one dialog, freed together.
 class Strings {
@@ -164,11 +165,20 @@ EFI_STATUS EditTextSetting(ZR_QUESTION_CALLBACK_BLOCK *Block, const TextQuestion
 
 }  // namespace
 
-EFI_STATUS EFIAPI OnCustomDownloadUrl(ZR_QUESTION_CALLBACK_BLOCK *Block) { return EditTextSetting(Block, kDownloadUrl); }
+EFI_STATUS EFIAPI OnCustomDownloadUrl(ZR_QUESTION_CALLBACK_BLOCK *Block)
+{
+  return EditTextSetting(Block, kDownloadUrl);
+}
 
-EFI_STATUS EFIAPI OnCustomUploadUrl(ZR_QUESTION_CALLBACK_BLOCK *Block) { return EditTextSetting(Block, kUploadUrl); }
+EFI_STATUS EFIAPI OnCustomUploadUrl(ZR_QUESTION_CALLBACK_BLOCK *Block)
+{
+  return EditTextSetting(Block, kUploadUrl);
+}
 
-EFI_STATUS EFIAPI OnUploadUserName(ZR_QUESTION_CALLBACK_BLOCK *Block) { return EditTextSetting(Block, kUploadUser); }
+EFI_STATUS EFIAPI OnUploadUserName(ZR_QUESTION_CALLBACK_BLOCK *Block)
+{
+  return EditTextSetting(Block, kUploadUser);
+}
 
 EFI_STATUS EFIAPI OnUploadPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
 {

@@ -73,7 +73,8 @@ BOOLEAN GetAttributes(EFI_FILE_PROTOCOL *File, UINT64 *Attributes)
     return FALSE;
   }
   Zr::PoolPtr<UINT8> Buffer = Zr::AllocateZeroed<UINT8>(Size);
-  if (!Buffer || (Size < SIZE_OF_EFI_FILE_INFO) || EFI_ERROR(File->GetInfo(File, &gEfiFileInfoGuid, &Size, Buffer.Get()))) {
+  if (!Buffer || (Size < SIZE_OF_EFI_FILE_INFO) ||
+      EFI_ERROR(File->GetInfo(File, &gEfiFileInfoGuid, &Size, Buffer.Get()))) {
     return FALSE;
   }
   *Attributes = reinterpret_cast<EFI_FILE_INFO *>(Buffer.Get())->Attribute;

@@ -12,6 +12,7 @@
 extern "C" {
 #include <Guid/GlobalVariable.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/DebugLib.h>
 #include <Library/HiiLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -142,7 +143,10 @@ VOID AddListedOption(MenuList &Menu, UINT16 Number, BOOLEAN NetworkMode, BOOLEAN
     return;
   }
   Zr::MenuOptionFacts Facts = MenuFactsOf(Option);
-  if (Zr::ShouldListOption(Facts, NetworkMode, LegacyBios)) {
+  BOOLEAN Listed = Zr::ShouldListOption(Facts, NetworkMode, LegacyBios);
+  DEBUG((DEBUG_INFO, "StartChooser: Boot%04x \"%s\" %a (network %d, policy %d)\n", Number, Option.Description,
+         Listed ? "listed" : "left out", Facts.IsNetwork, Facts.AllowedByPolicy));
+  if (Listed) {
     CHAR16 Label[Zr::kLabelLimit + 1];
     Zr::BuildMenuLabel(Zr::MenuPrefix(Facts), Option.Description, Label);
     Menu.Append(static_cast<CHAR16 *>(AllocateCopyPool(sizeof(Label), Label)), Number);

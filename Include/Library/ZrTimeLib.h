@@ -18,28 +18,28 @@ extern "C" {
 #endif
 
 /// Characters of the display form's buffer, its terminator included.
-#define ZR_DISPLAY_TIME_CHARS  65
+#define ZR_DISPLAY_TIME_CHARS 65
 
 /// Bytes of the stamp buffer that FormatIsoTimeStamp allocates.
-#define ZR_ISO_STAMP_SIZE  26
+#define ZR_ISO_STAMP_SIZE 26
 
 /// Gregorian: divisible by 4 and not by 100, or divisible by 400.
-BOOLEAN EFIAPI IsLeapYear (UINT16 Year);
+BOOLEAN EFIAPI IsLeapYear(UINT16 Year);
 
 /// Seconds since 1970-01-01 00:00:00 UTC. Months beyond 12 count as 12.
-UINT64 EFIAPI EfiTimeToSeconds (CONST EFI_TIME *Time);
+UINT64 EFIAPI EfiTimeToSeconds(CONST EFI_TIME *Time);
 
 /// Fills Time (local time when TimeZone is in range) and stores TimeZone.
 /// Seconds beyond the last second of year 9999 give that second.
-VOID EFIAPI SecondsToEfiTime (UINT64 Seconds, EFI_TIME *Time, INT16 TimeZone);
+VOID EFIAPI SecondsToEfiTime(UINT64 Seconds, EFI_TIME *Time, INT16 TimeZone);
 
 /// "YYYY-MM-DDTHHMMSSZ" of the normalised clock fields in a new
 /// ZR_ISO_STAMP_SIZE-byte pool buffer; NULL when Time is NULL or no pool.
-CHAR8 *EFIAPI FormatIsoTimeStamp (CONST EFI_TIME *Time);
+CHAR8 *EFIAPI FormatIsoTimeStamp(CONST EFI_TIME *Time);
 
 /// "MM/DD/YYYY HH:MM:SS" with "(GMT +H:MM)", "(Invalid Timezone)" or no
 /// suffix, into Out of ZR_DISPLAY_TIME_CHARS characters (always terminated).
-VOID EFIAPI FormatDisplayTime (CONST EFI_TIME *Time, CHAR16 *Out);
+VOID EFIAPI FormatDisplayTime(CONST EFI_TIME *Time, CHAR16 *Out);
 
 #ifdef __cplusplus
 }

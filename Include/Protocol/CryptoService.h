@@ -27,11 +27,21 @@ typedef EFI_STATUS (EFIAPI *ZR_CRYPTO_HASH_DATA)(
   UINT32 Algorithm, VOID *Data, UINTN Length, UINT8 *Digest, UINTN *DigestLength
   );
 
+/// EFI_SUCCESS for a valid detached signature over Data.
+typedef EFI_STATUS (EFIAPI *ZR_CRYPTO_VERIFY_DETACHED_SIGNATURE)(
+  VOID *Data, UINTN DataLength, VOID *Signature, UINTN SignatureLength, UINT32 Format, UINT32 Type,
+  VOID *Record, UINT32 Reserved
+  );
+
 typedef struct {
-  ZR_CRYPTO_RESERVED            Reserved0;        ///< slot 0
-  ZR_CRYPTO_VERIFY_SIGNATURE    VerifySignature;  ///< slot 1
-  ZR_CRYPTO_HASH_DATA           HashData;         ///< slot 2
+  ZR_CRYPTO_RESERVED                     Reserved0;                ///< slot 0
+  ZR_CRYPTO_VERIFY_SIGNATURE             VerifySignature;          ///< slot 1
+  ZR_CRYPTO_HASH_DATA                    HashData;                 ///< slot 2
+  ZR_CRYPTO_RESERVED                     Reserved3[83];            ///< slots 3-85
+  ZR_CRYPTO_VERIFY_DETACHED_SIGNATURE    VerifyDetachedSignature;  ///< slot 86
 } ZR_CRYPTO_SERVICE_PROTOCOL;
+
+STATIC_ASSERT (OFFSET_OF (ZR_CRYPTO_SERVICE_PROTOCOL, VerifyDetachedSignature) == 86 * sizeof (VOID *), "slot 86");
 
 extern EFI_GUID  gZrCryptoServiceProtocolGuid;
 

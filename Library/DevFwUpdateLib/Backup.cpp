@@ -92,14 +92,16 @@ extern "C" EFI_STATUS EFIAPI OpenOrCreateDirectory(EFI_FILE_PROTOCOL *Root, CHAR
 
 extern "C" EFI_STATUS EFIAPI PrepareEspDevfwDirectory(EFI_HANDLE Volume, UINTN Size)
 {
-  CONST CHAR16 *CONST Created[2] = {u"\\EFI\\ZR\\"_c16, u"\\EFI\\ZR\\DEVFW\\"_c16};
-  return PrepareDevfwDirectory(Volume, Size, u"\\EFI\\"_c16, Created);
+  // Folders are opened without their trailing separator, which not every
+  // file system driver accepts when creating one.
+  CONST CHAR16 *CONST Created[2] = {u"\\EFI\\ZR"_c16, u"\\EFI\\ZR\\DEVFW"_c16};
+  return PrepareDevfwDirectory(Volume, Size, u"\\EFI"_c16, Created);
 }
 
 extern "C" EFI_STATUS EFIAPI PrepareVolumeDevfwDirectory(EFI_HANDLE Volume, UINTN Size)
 {
-  CONST CHAR16 *CONST Created[2] = {u"\\ZR\\"_c16, u"\\ZR\\DEVFW\\"_c16};
-  return PrepareDevfwDirectory(Volume, Size, u"\\ZR\\"_c16, Created);
+  CONST CHAR16 *CONST Created[2] = {u"\\ZR"_c16, u"\\ZR\\DEVFW"_c16};
+  return PrepareDevfwDirectory(Volume, Size, u"\\ZR"_c16, Created);
 }
 
 extern "C" EFI_STATUS EFIAPI WriteDevfwFile(EFI_HANDLE Volume, VOID *Data, UINTN Size, CHAR16 *Directory,

@@ -5,6 +5,7 @@
 #include "DevFwUpdateInternal.h"
 
 extern "C" {
+#include <Library/BaseMemoryLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/ImageSizeLimit.h>

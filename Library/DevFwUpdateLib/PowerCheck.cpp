@@ -11,7 +11,7 @@ extern "C" {
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/AcAdapter.h>
 #include <Protocol/BatteryInfo.h>
-#include <Protocol/HiiDatabase.h>
+#include <Library/UefiHiiServicesLib.h>
 }
 
 namespace {

@@ -11,13 +11,13 @@ extern "C" {
 #include <Library/UefiLib.h>
 }
 
-namespace DevFw {
-
 namespace {
 
 constexpr char16_t kBackupSuffix[] = u".bin";
 
 } // namespace
+
+namespace DevFw {
 
 FirmwareUpdateVariable ReadFirmwareUpdateVariable()
 {

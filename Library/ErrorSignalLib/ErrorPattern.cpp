@@ -32,7 +32,7 @@ VOID Beep(UINT8 Note, UINT8 Octave, UINT32 Microseconds)
   MicroSecondDelay(Microseconds);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" UINT16 EFIAPI NoteDivisor(UINT8 Note, UINT8 Octave)
 {

@@ -11,9 +11,18 @@ extern "C" {
 
 namespace {
 
-UINT32 GroupIdOf(ZR_GPIO_PAD_ID Pad) { return Pad >> 16; }
-UINT32 DwordOf(ZR_GPIO_PAD_ID Pad) { return (Pad & 0xFFFF) >> 5; }
-UINT32 BitOf(ZR_GPIO_PAD_ID Pad) { return 1u << (Pad & 31); }
+UINT32 GroupIdOf(ZR_GPIO_PAD_ID Pad)
+{
+  return Pad >> 16;
+}
+UINT32 DwordOf(ZR_GPIO_PAD_ID Pad)
+{
+  return (Pad & 0xFFFF) >> 5;
+}
+UINT32 BitOf(ZR_GPIO_PAD_ID Pad)
+{
+  return 1u << (Pad & 31);
+}
 
 using LockReader = EFI_STATUS(EFIAPI *)(UINT32, UINT32, UINT32 *);
 
@@ -30,7 +39,7 @@ EFI_STATUS PadLockBit(LockReader Read, ZR_GPIO_PAD_ID Pad, UINT32 *Locked)
   return Status;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI GetGpioPadCfgLock(ZR_GPIO_PAD_ID Pad, UINT32 *Locked)
 {

@@ -2,7 +2,7 @@
   The message shown when Secure Boot refused the selected image.
 **/
 
-#include "StringPackage.h"
+#include <Zr/StringPackage.h>
 #include "Variables.h"
 #include <Zr/Scopes.h>
 

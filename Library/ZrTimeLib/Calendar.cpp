@@ -15,7 +15,10 @@ constexpr UINT16 kEpochYear = 1970;
 constexpr UINT16 kLastYear = 9999;
 constexpr UINT8 kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-UINT64 YearSeconds(UINT16 Year) { return (IsLeapYear(Year) ? 366 : 365) * kDay; }
+UINT64 YearSeconds(UINT16 Year)
+{
+  return (IsLeapYear(Year) ? 366 : 365) * kDay;
+}
 
 UINT64 MonthSeconds(UINT16 Year, UINT8 Month)
 {
@@ -26,7 +29,10 @@ UINT64 MonthSeconds(UINT16 Year, UINT8 Month)
   return Days * kDay;
 }
 
-BOOLEAN ZoneApplies(INT16 TimeZone) { return (TimeZone >= -1440) && (TimeZone <= 1440); }
+BOOLEAN ZoneApplies(INT16 TimeZone)
+{
+  return (TimeZone >= -1440) && (TimeZone <= 1440);
+}
 
 /// Seconds from the epoch to the first second of Year.
 UINT64 SecondsBeforeYear(UINT16 Year)

@@ -23,8 +23,8 @@ extern "C" CHAR8 *EFIAPI FormatIsoTimeStamp(CONST EFI_TIME *Time)
     return nullptr;
   }
   // The fields are the clock's: "Z" is printed whatever the time zone.
-  AsciiSPrint(Stamp, ZR_ISO_STAMP_SIZE, "%04d-%02d-%02dT%02d%02d%02dZ", Clock.Year, Clock.Month, Clock.Day,
-              Clock.Hour, Clock.Minute, Clock.Second);
+  AsciiSPrint(Stamp, ZR_ISO_STAMP_SIZE, "%04d-%02d-%02dT%02d%02d%02dZ", Clock.Year, Clock.Month, Clock.Day, Clock.Hour,
+              Clock.Minute, Clock.Second);
   return Stamp;
 }
 
@@ -42,8 +42,8 @@ extern "C" VOID EFIAPI FormatDisplayTime(CONST EFI_TIME *Time, CHAR16 *Out)
     // TimeZone counts minutes west of GMT; the display says hours east.
     const INT32 Hours = -Zone / 60;
     const INT32 Minutes = ((Zone < 0) ? -Zone : Zone) % 60;
-    UnicodeSPrint(Out, kSize, u"%02d/%02d/%04d %02d:%02d:%02d (GMT %+02d:%02d)"_c16, Time->Month, Time->Day,
-                  Time->Year, Time->Hour, Time->Minute, Time->Second, Hours, Minutes);
+    UnicodeSPrint(Out, kSize, u"%02d/%02d/%04d %02d:%02d:%02d (GMT %+02d:%02d)"_c16, Time->Month, Time->Day, Time->Year,
+                  Time->Hour, Time->Minute, Time->Second, Hours, Minutes);
   } else {
     UnicodeSPrint(Out, kSize, u"%02d/%02d/%04d %02d:%02d:%02d (Invalid Timezone)"_c16, Time->Month, Time->Day,
                   Time->Year, Time->Hour, Time->Minute, Time->Second);

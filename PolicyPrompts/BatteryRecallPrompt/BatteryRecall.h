@@ -34,6 +34,6 @@ INTN CompareCtNumber(CONST CHAR8 *CtNumber, CONST CHAR8 *Entry);
 /// Binary search of the CT number in a list sorted in ascending ASCII order.
 BOOLEAN FindCtNumber(CONST CHAR8 *CtNumber, CHAR8 *CONST *List, UINTN Count);
 
-} // namespace Battery
+}  // namespace Battery
 
 #endif

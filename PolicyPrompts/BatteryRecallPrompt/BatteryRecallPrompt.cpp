@@ -44,7 +44,10 @@ constexpr UINT64 kAccept = 0;
 constinit VOID *mLatePostRegistration = nullptr;
 constinit CHAR8 mCtNumber[kCtBufferSize] = {};
 
-CHAR16 *Name(const char16_t *Text) { return MutableText(reinterpret_cast<CONST CHAR16 *>(Text)); }
+CHAR16 *Name(const char16_t *Text)
+{
+  return MutableText(reinterpret_cast<CONST CHAR16 *>(Text));
+}
 
 template <typename T>
 T *Locate(EFI_GUID *Guid)
@@ -105,8 +108,8 @@ BOOLEAN BiosVersionUnchanged()
   BiosVersionRecord Stored = {};
   UINTN Size = sizeof(Stored);
   return CurrentBiosVersion(Current) &&
-         !EFI_ERROR(gRT->GetVariable(Name(u"LastCheckedBiosVerForBatteryRecall"), &gZrSetupVariableGuid, nullptr,
-                                     &Size, &Stored)) &&
+         !EFI_ERROR(gRT->GetVariable(Name(u"LastCheckedBiosVerForBatteryRecall"), &gZrSetupVariableGuid, nullptr, &Size,
+                                     &Stored)) &&
          (Size == sizeof(Stored)) && (CompareMem(&Current, &Stored, sizeof(Stored)) == 0);
 }
 
@@ -234,8 +237,8 @@ extern "C" VOID EFIAPI OnBatteryPromptPoint(EFI_EVENT Event, VOID *)
   }
 }
 
-} // namespace
-} // namespace Battery
+}  // namespace
+}  // namespace Battery
 
 using namespace Battery;
 

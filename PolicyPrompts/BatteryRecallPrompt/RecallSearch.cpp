@@ -51,4 +51,4 @@ BOOLEAN FindCtNumber(CONST CHAR8 *CtNumber, CHAR8 *CONST *List, UINTN Count)
   }
 }
 
-} // namespace Battery
+}  // namespace Battery

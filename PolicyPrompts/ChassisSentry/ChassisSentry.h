@@ -30,7 +30,7 @@ struct CoverDecision {
   BOOLEAN CredentialRequired;  ///< sets the credential PCD
   BOOLEAN Downgraded;          ///< the policy fell back to "Notify user"
   BOOLEAN ClearTpm;
-  BOOLEAN PolicyActive;        ///< policy on and cover intact
+  BOOLEAN PolicyActive;  ///< policy on and cover intact
 };
 
 CoverDecision DecideCoverPolicy(UINT8 Policy, UINT8 Flags, BOOLEAN Intact, BOOLEAN CredentialsExist);
@@ -57,6 +57,6 @@ VOID RegisterQuestionHandlers();
 /// TRUE once SMM cleared the TPM in this boot.
 extern BOOLEAN gTpmClearedThisBoot;
 
-} // namespace Cover
+}  // namespace Cover
 
 #endif

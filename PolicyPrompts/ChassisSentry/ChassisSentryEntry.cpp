@@ -52,8 +52,7 @@ extern "C" VOID EFIAPI OnCoverSetupEnter(EFI_EVENT Event, VOID *)
   gBS->CloseEvent(Event);
   ZR_LIDGUARD_INFO Record = {};
   if (ReadStore(Record)) {
-    gRT->SetVariable(MutableText(u"LidguardInfo"_c16), &gZrSetupVariableGuid, kVolatileSetup, sizeof(Record),
-                     &Record);
+    gRT->SetVariable(MutableText(u"LidguardInfo"_c16), &gZrSetupVariableGuid, kVolatileSetup, sizeof(Record), &Record);
   }
 }
 
@@ -141,8 +140,8 @@ BOOLEAN CheckCover()
   return !Changed || !EFI_ERROR(StoreCoverRecord(Record));
 }
 
-} // namespace
-} // namespace Cover
+}  // namespace
+}  // namespace Cover
 
 using namespace Cover;
 
@@ -161,8 +160,7 @@ extern "C" EFI_STATUS EFIAPI ChassisSentryEntry(EFI_HANDLE ImageHandle, EFI_SYST
     return EFI_SUCCESS;
   }
   EFI_HANDLE Marker = nullptr;
-  if (EFI_ERROR(gBS->InstallProtocolInterface(&Marker, &gZrCoverCheckDoneMarkerGuid, EFI_NATIVE_INTERFACE,
-                                              nullptr))) {
+  if (EFI_ERROR(gBS->InstallProtocolInterface(&Marker, &gZrCoverCheckDoneMarkerGuid, EFI_NATIVE_INTERFACE, nullptr))) {
     return EFI_SUCCESS;
   }
   RegisterQuestionHandlers();

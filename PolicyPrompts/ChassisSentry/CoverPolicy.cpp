@@ -27,8 +27,8 @@ BOOLEAN gTpmClearedThisBoot = FALSE;
 EFI_HII_HANDLE gHiiHandle = nullptr;
 UINT8 gEvaluatedFlags = 0;
 
-extern "C" EFI_STATUS EFIAPI GetCoverErrorMessage(UINT32 Code, CHAR8 *Language, CHAR16 **Description,
-                                                  CHAR16 **Item, CHAR16 **Footer);
+extern "C" EFI_STATUS EFIAPI GetCoverErrorMessage(UINT32 Code, CHAR8 *Language, CHAR16 **Description, CHAR16 **Item,
+                                                  CHAR16 **Footer);
 
 namespace {
 
@@ -66,8 +66,7 @@ VOID ReportCoverEvent(UINT32 Code)
 {
   ReportStatusCode(kPostErrorLateNotice, Code);
   EFI_EVENT Event = nullptr;
-  gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnEndOfDxeReport, nullptr, &gEfiEndOfDxeEventGroupGuid,
-                     &Event);
+  gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnEndOfDxeReport, nullptr, &gEfiEndOfDxeEventGroupGuid, &Event);
 }
 
 VOID ClearTpmViaSmm()
@@ -106,7 +105,7 @@ VOID RegisterTextProvider()
   }
 }
 
-} // namespace
+}  // namespace
 
 ZR_COVER_INFO_STORE_PROTOCOL *Store()
 {
@@ -119,8 +118,8 @@ ZR_COVER_INFO_STORE_PROTOCOL *Store()
 BOOLEAN CredentialsExist()
 {
   ZR_CREDENTIAL_QUERY_PROTOCOL *Credentials = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrCredentialQueryProtocolGuid, nullptr,
-                                    reinterpret_cast<VOID **>(&Credentials))) ||
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrCredentialQueryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Credentials))) ||
       (Credentials == nullptr)) {
     return FALSE;
   }
@@ -164,4 +163,4 @@ VOID EvaluateCoverPolicy(ZR_LIDGUARD_INFO &Record, ZR_COVER_SENSOR_PROTOCOL &Sen
   }
 }
 
-} // namespace Cover
+}  // namespace Cover

@@ -58,13 +58,13 @@ EFI_STATUS EFIAPI OnLidguardPolicyChange(ZR_QUESTION_CALLBACK_BLOCK *)
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 VOID RegisterQuestionHandlers()
 {
   ZR_QUESTION_CALLBACK_REGISTRY_PROTOCOL *Registry = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrQuestionCallbackRegistryProtocolGuid, nullptr,
-                                    reinterpret_cast<VOID **>(&Registry))) ||
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrQuestionCallbackRegistryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Registry))) ||
       (Registry == nullptr)) {
     return;
   }
@@ -73,4 +73,4 @@ VOID RegisterQuestionHandlers()
   Registry->RegisterQuestionHandler(kPolicyActionQuestion, OnLidguardPolicyChange);
 }
 
-} // namespace Cover
+}  // namespace Cover

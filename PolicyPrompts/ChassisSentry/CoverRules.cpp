@@ -19,7 +19,10 @@ BOOLEAN IsLeapYear(UINT32 Year)
   return ((Year % 4 == 0) && (Year % 100 != 0)) || (Year % 400 == 0);
 }
 
-UINT32 DaysOfYear(UINT32 Year) { return IsLeapYear(Year) ? 366 : 365; }
+UINT32 DaysOfYear(UINT32 Year)
+{
+  return IsLeapYear(Year) ? 366 : 365;
+}
 
 UINT32 DaysOfMonth(UINT32 Year, UINT32 Month)
 {
@@ -41,7 +44,7 @@ BOOLEAN IsAdministratorPolicy(UINT8 Policy)
   return (Policy == ZR_COVER_POLICY_ADMIN_PASSWORD) || (Policy == ZR_COVER_POLICY_ADMIN_CREDENTIAL);
 }
 
-} // namespace
+}  // namespace
 
 CoverDecision DecideCoverPolicy(UINT8 Policy, UINT8 Flags, BOOLEAN Intact, BOOLEAN CredentialsExist)
 {
@@ -122,4 +125,4 @@ VOID FormatCoverHistory(const ZR_LIDGUARD_INFO &Record, CHAR16 (&Text)[39])
                 (Record.RemovalCount > 1) ? u"s"_c16 : u""_c16);
 }
 
-} // namespace Cover
+}  // namespace Cover

@@ -23,7 +23,8 @@ namespace {
 constexpr UINTN kItemCharacters = 512;
 
 constexpr ZR_ERROR_MESSAGE_ENTRY kRows[] = {
-  {kCoverRemovedCode, STRING_TOKEN(STR_COVER_TITLE), STRING_TOKEN(STR_COVER_REMOVED), STRING_TOKEN(STR_COVER_FOOTER), 0},
+  {kCoverRemovedCode, STRING_TOKEN(STR_COVER_TITLE), STRING_TOKEN(STR_COVER_REMOVED), STRING_TOKEN(STR_COVER_FOOTER),
+   0},
   {kCoverRemovedCredentialCode, STRING_TOKEN(STR_COVER_TITLE), STRING_TOKEN(STR_COVER_REMOVED_CREDENTIAL),
    STRING_TOKEN(STR_COVER_FOOTER), 0},
 };
@@ -45,10 +46,10 @@ VOID AppendParagraph(CHAR16 *Item, EFI_STRING_ID Id, CHAR8 *Language)
   }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" EFI_STATUS EFIAPI GetCoverErrorMessage(UINT32 Code, CHAR8 *Language, CHAR16 **Description,
-                                                  CHAR16 **Item, CHAR16 **Footer)
+extern "C" EFI_STATUS EFIAPI GetCoverErrorMessage(UINT32 Code, CHAR8 *Language, CHAR16 **Description, CHAR16 **Item,
+                                                  CHAR16 **Footer)
 {
   if (Item == nullptr) {
     return EFI_INVALID_PARAMETER;
@@ -90,4 +91,4 @@ extern "C" EFI_STATUS EFIAPI GetCoverErrorMessage(UINT32 Code, CHAR8 *Language, 
   return EFI_SUCCESS;
 }
 
-} // namespace Cover
+}  // namespace Cover

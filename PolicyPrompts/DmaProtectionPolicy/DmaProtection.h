@@ -56,7 +56,7 @@ EFI_STATUS RegisterDmaQuestions();
 
 extern "C" VOID EFIAPI SetDmarPlatformOptIn(EFI_EVENT Event, VOID *Context);
 
-} // namespace Dma
+}  // namespace Dma
 
 /// In C, outside the namespace: the TPM headers do not compile as C++.
 extern "C" VOID EFIAPI MeasureDmaProtectionDisabled(EFI_EVENT Event, VOID *Context);

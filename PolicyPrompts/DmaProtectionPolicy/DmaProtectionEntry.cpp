@@ -39,8 +39,8 @@ EFI_STATUS IsDmaPrerequisiteMet(const IntelOptions &Options)
 {
   ZR_SECURITY_OPTIONS Security = {};
   UINTN Size = sizeof(Security);
-  EFI_STATUS Status = gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                       &Security);
+  EFI_STATUS Status =
+    gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Security);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -53,8 +53,8 @@ EFI_STATUS CreateGroupEvent(EFI_GUID *Group, EFI_TPL Tpl, EFI_EVENT_NOTIFY Notif
   return gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, Tpl, Notify, nullptr, Group, &Event);
 }
 
-} // namespace
-} // namespace Dma
+}  // namespace
+}  // namespace Dma
 
 using namespace Dma;
 

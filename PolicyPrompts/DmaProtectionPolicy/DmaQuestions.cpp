@@ -33,8 +33,8 @@ BOOLEAN ReadOptions(BrowserIntelOptions &Options)
 
 BOOLEAN WriteOptions(const BrowserIntelOptions &Options)
 {
-  return HiiSetBrowserData(&gZrSetupVariableGuid, u"IntelTechnologiesOptions"_c16, sizeof(Options.Bytes),
-                           Options.Bytes, nullptr);
+  return HiiSetBrowserData(&gZrSetupVariableGuid, u"IntelTechnologiesOptions"_c16, sizeof(Options.Bytes), Options.Bytes,
+                           nullptr);
 }
 
 /// VT-d from the browser's options, the legacy block from SecurityMemFlags.
@@ -96,19 +96,19 @@ EFI_STATUS EFIAPI OnDmaPrerequisiteQuestion(ZR_QUESTION_CALLBACK_BLOCK *)
     Options.Bytes[kDmaProtectionByte] = 0;
     if (WriteOptions(Options)) {
       ShowDmaWarning((ThunderboltAtNoSecurity() && !SkipThunderboltAdjust()) ? Warning::DisabledByPrerequisiteTbt
-                                                                              : Warning::DisabledByPrerequisite);
+                                                                             : Warning::DisabledByPrerequisite);
     }
   }
   return EFI_NOT_STARTED;
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS RegisterDmaQuestions()
 {
   ZR_QUESTION_CALLBACK_REGISTRY_PROTOCOL *Registry = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrQuestionCallbackRegistryProtocolGuid, nullptr,
-                                          reinterpret_cast<VOID **>(&Registry));
+  EFI_STATUS Status =
+    gBS->LocateProtocol(&gZrQuestionCallbackRegistryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Registry));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -120,4 +120,4 @@ EFI_STATUS RegisterDmaQuestions()
   return Registry->RegisterQuestionHandler(kVtdQuestion, OnDmaPrerequisiteQuestion);
 }
 
-} // namespace Dma
+}  // namespace Dma

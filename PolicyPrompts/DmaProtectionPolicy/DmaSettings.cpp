@@ -17,8 +17,7 @@ namespace Dma {
 namespace {
 
 template <typename T>
-BOOLEAN ReadVariable(CONST CHAR16 *Name, EFI_GUID *Guid, T &Data, UINT32 *Attributes = nullptr,
-                     UINTN *Read = nullptr)
+BOOLEAN ReadVariable(CONST CHAR16 *Name, EFI_GUID *Guid, T &Data, UINT32 *Attributes = nullptr, UINTN *Read = nullptr)
 {
   UINTN Size = sizeof(T);
   if (EFI_ERROR(gRT->GetVariable(MutableText(Name), Guid, Attributes, &Size, &Data))) {
@@ -36,20 +35,20 @@ BOOLEAN ReadBrowser(CONST CHAR16 *Name, T &Data)
   return HiiGetBrowserData(&gZrSetupVariableGuid, Name, sizeof(T), reinterpret_cast<UINT8 *>(&Data));
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN FactoryUsbConfiguration()
 {
   UINT8 Flags[2] = {};
   UINTN Size = sizeof(Flags);
-  EFI_STATUS Status = gRT->GetVariable(MutableText(u"UsbPortsFactoryConfigFlags"_c16), &gZrFactoryConfigGuid,
-                                       nullptr, &Size, Flags);
+  EFI_STATUS Status =
+    gRT->GetVariable(MutableText(u"UsbPortsFactoryConfigFlags"_c16), &gZrFactoryConfigGuid, nullptr, &Size, Flags);
   // A longer record still carries its first two bytes.
   if (Status == EFI_BUFFER_TOO_SMALL) {
     UINT8 Long[64] = {};
     Size = sizeof(Long);
-    Status = gRT->GetVariable(MutableText(u"UsbPortsFactoryConfigFlags"_c16), &gZrFactoryConfigGuid, nullptr, &Size,
-                              Long);
+    Status =
+      gRT->GetVariable(MutableText(u"UsbPortsFactoryConfigFlags"_c16), &gZrFactoryConfigGuid, nullptr, &Size, Long);
     Flags[0] = Long[0];
     Flags[1] = Long[1];
   }
@@ -91,10 +90,10 @@ VOID LowerThunderboltSecurity(BOOLEAN FromBrowser)
     return;
   }
   Thunderbolt[kTbtSecurityByte] = kTbtUserAuthorization;
-  if (!EFI_ERROR(gRT->SetVariable(MutableText(u"Thunderbolt"_c16), &gZrSetupVariableGuid, Attributes, Size,
-                                  Thunderbolt))) {
+  if (!EFI_ERROR(
+        gRT->SetVariable(MutableText(u"Thunderbolt"_c16), &gZrSetupVariableGuid, Attributes, Size, Thunderbolt))) {
     PcdSetBoolS(PcdSetupChangedAtBoot, TRUE);
   }
 }
 
-} // namespace Dma
+}  // namespace Dma

@@ -24,20 +24,23 @@ struct WarningLines {
 };
 
 constexpr WarningLines kWarnings[] = {
-  {Warning::RefusedVtdAndLegacy, 4,
+  {Warning::RefusedVtdAndLegacy,
+   4,
    {STRING_TOKEN(STR_DMA_ENABLE_BOTH), STRING_TOKEN(STR_DMA_ENABLE_LEGACY_1), STRING_TOKEN(STR_DMA_ENABLE_LEGACY_2),
     STRING_TOKEN(STR_DMA_ENABLE_VTD)}},
   {Warning::RefusedVtd, 1, {STRING_TOKEN(STR_DMA_NEEDS_VTD)}},
   {Warning::RefusedLegacy, 2, {STRING_TOKEN(STR_DMA_NEEDS_NO_LEGACY_1), STRING_TOKEN(STR_DMA_NEEDS_NO_LEGACY_2)}},
-  {Warning::DisabledByUser, 3,
+  {Warning::DisabledByUser,
+   3,
    {STRING_TOKEN(STR_DMA_DISABLED), STRING_TOKEN(STR_DMA_TBT_NO_SECURITY), STRING_TOKEN(STR_DMA_TBT_WHERE)}},
-  {Warning::DisabledByPrerequisiteTbt, 3,
+  {Warning::DisabledByPrerequisiteTbt,
+   3,
    {STRING_TOKEN(STR_DMA_DISABLED_PREREQUISITE), STRING_TOKEN(STR_DMA_TBT_NO_SECURITY),
     STRING_TOKEN(STR_DMA_TBT_WHERE)}},
   {Warning::DisabledByPrerequisite, 1, {STRING_TOKEN(STR_DMA_DISABLED_PREREQUISITE)}},
 };
 
-} // namespace
+}  // namespace
 
 Warning RefusalWarning(UINT8 VtdOn, BOOLEAN Blocked)
 {
@@ -64,4 +67,4 @@ VOID ShowDmaWarning(Warning Case)
   }
 }
 
-} // namespace Dma
+}  // namespace Dma

@@ -29,7 +29,7 @@ T *Locate(EFI_GUID *Guid)
   return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN SetPlatformOptIn(Zr::MutableByteView Dmar)
 {
@@ -81,4 +81,4 @@ extern "C" VOID EFIAPI SetDmarPlatformOptIn(EFI_EVENT Event, VOID *Context)
   DEBUG((DEBUG_INFO, "DMAR platform opt-in: %r\n", Status));
 }
 
-} // namespace Dma
+}  // namespace Dma

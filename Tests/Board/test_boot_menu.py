@@ -229,9 +229,22 @@ def test_secure_boot_refuses_an_unsigned_image_with_the_prompt(board_factory, tm
     assert "ZR-BOOT-TARGET" not in board.run.debug_log.read_text(errors="replace")
 
 
-def test_network_menu_lists_only_network_options(board_factory):
+def test_network_menu_boots_the_only_network_option_directly(board_factory):
+    """OVMF offers one option whose path ends in an IPv4 node (its other
+    PXE and HTTP options end in MAC and URI nodes): F10 boots it without a menu."""
     board = board_factory("boot-menu", setup=lambda run: run.network())
-    entries = open_menu(board, title="Network (PXE) Boot Menu", key="f10")
-    assert entries, "the network menu is empty"
-    assert all(e.startswith("UEFI N/W - ") for e in entries), entries
-    assert "Boot from file" not in entries
+    board.wait_debug(r"ZR-BOOTMENU Network Boot Menu on scan code", 90)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        board.send_key("f10")
+        time.sleep(0.5)
+        if "Booting Network Boot Menu" in board.run.debug_log.read_text(errors="replace"):
+            break
+    listed = board.wait_debug(r'StartChooser: Boot[0-9A-F]{4} "([^"]*)" listed', 30).group(1)
+    assert "PXEv4" in listed, listed
+    # No server answers: the PXE driver's own start line shows the attempt.
+    board.expect_text(r"Start PXE over IPv4", 60)
+    log = board.run.debug_log.read_text(errors="replace")
+    after = log[log.index("Booting Network Boot Menu"):]
+    assert "ZR-DIALOG list" not in after
+    assert len(re.findall(r'StartChooser: Boot[0-9A-F]{4} "[^"]*" listed', after)) == 1

@@ -78,11 +78,11 @@ def test_dmar_carries_the_opt_in_flag(board_factory, tmp_path):
 def test_vtd_off_records_dma_protection_disabled(board_factory, tmp_path):
     board = board_factory("dma-protection", vtd=0, dma=0)
     board.to_shell(timeout=180)
+    data, _ = dmar(board, tmp_path)
+    assert not data[37] & 0x04
     board.wait_debug(r"ZR-TCG-EVENT end")
     events = re.findall(r"ZR-TCG-EVENT pcr=7 type=0x80000007 text=([^\r\n]*)", board._debug.decode("latin-1"))
     assert events.count("DMA Protection Disabled") == 1, events
-    data, _ = dmar(board, tmp_path)
-    assert not data[37] & 0x04
 
 
 def test_legacy_support_turns_dma_protection_off(board_factory, tmp_path):

@@ -20,6 +20,8 @@ def assert_no_password(board):
 
 
 def smm_notices(board):
+    """(function, type, source) of every recovery SMM message so far."""
+    board.wait_debug(r"ZR-RECOVERY smm function=8", timeout=60)
     return [tuple(int(v) for v in m) for m in
             re.findall(rb"ZR-RECOVERY smm function=(\d+) type=(\d+) source=(\d+)", board._debug)]
 
@@ -39,3 +41,92 @@ def test_local_volume_to_the_agent(board_factory, tmp_path):
     assert_no_password(board)
     notices = smm_notices(board)
     assert (5, 1, 0) in notices and (6, 1, 0) in notices and (8, 1, 3) in notices
+
+
+def os_recovery_status(board):
+    variable = board.variable("OsRecoveryStatus", OS_RECOVERY_GUID)
+    return None if variable is None else struct.unpack("<I", variable.data)[0]
+
+
+def info_log(board):
+    data = board.variable("OsRecoveryInfoLog", INFO_LOG_GUID).data
+    count = data[0]
+    manifests = [struct.unpack_from("<HI", data, 1 + 6 * i) for i in range(count)]
+    return count, manifests, data[40], struct.unpack_from("<I", data, 44)[0]
+
+
+def choose_local(board):
+    board.expect_text(r"Restore from local", timeout=240)
+    board.send_key("left")
+    board.send_key("enter")
+
+
+def test_embedded_device_to_the_agent(board_factory):
+    board = board_factory("recovery", sources="embedded")
+    choose_local(board)
+    board.expect_text(r"Loading Recovery Software from Embedded OS Recovery Device", timeout=120)
+    board.expect_text(AGENT_STARTED, timeout=150)
+    assert (8, 1, 1) in smm_notices(board)
+    assert_no_password(board)
+
+
+def test_bad_hash_falls_back_to_the_next_manifest(board_factory):
+    # The local volume's manifest (version 7) is tried first and lists a wrong
+    # hash for the agent; the embedded device's (version 5) is used instead.
+    board = board_factory("recovery", sources="local,embedded", bad_hash="local")
+    choose_local(board)
+    board.expect_text(AGENT_STARTED, timeout=200)
+    board.wait_debug(r"manifest of source 3, version 7: (?!Success)", timeout=5)
+    assert (8, 1, 1) in smm_notices(board)
+    count, manifests, _, _ = info_log(board)
+    assert (count, manifests) == (2, [(7, 3), (5, 1)])
+
+
+def test_malformed_entry_fails_its_manifest(board_factory):
+    # A line that is no entry at the end of the better manifest: that manifest
+    # fails instead of counting as copied, and the next one is used.
+    board = board_factory("recovery", sources="local,embedded", malformed="local")
+    choose_local(board)
+    board.expect_text(AGENT_STARTED, timeout=200)
+    assert (8, 1, 1) in smm_notices(board)
+
+
+def test_bad_signature_starts_nothing(board_factory, tmp_path):
+    board = board_factory("recovery", sources="local", bad_signature="local")
+    choose_local(board)
+    board.wait_debug(r"ZR-CRYPTO signature over 1 piece\(s\): invalid", timeout=120)
+    # No manifest: the platform's fallback is asked, and it fails here.
+    board.expect_text(r"ZR Tavrin Failed", timeout=120)
+    board.expect_text(r"Execution Status: Local recovery failed to launch\.")
+    board.screendump(tmp_path / "bad-signature.png")
+    assert os_recovery_status(board) == 0x11
+    assert info_log(board)[3] == 1
+    assert AGENT_STARTED not in board.console_text()
+    assert_no_password(board)
+
+
+def test_os_request_runs_without_the_menu(board_factory):
+    board = board_factory("recovery", sources="local", request=0, os_request=True)
+    board.expect_text(AGENT_STARTED, timeout=240)
+    board.expect_text(r"OsRecoveryManaged: 0x1")
+    board.expect_text(r"OsRecoveryTriggerFlags: 0x3")
+    board.expect_text(r"OsRecoveryConfigFlags: 0x5A")
+    assert "Please make a selection" not in board.console_text()
+    assert (5, 3, 0) in smm_notices(board)
+
+
+def test_pending_boot_failure_trigger_runs_without_the_menu(board_factory):
+    board = board_factory("recovery", sources="local", request=0, pending_trigger=2)
+    board.expect_text(AGENT_STARTED, timeout=240)
+    board.expect_text(r"OsRecoveryTriggerFlags: \(none\)")
+    assert "Please make a selection" not in board.console_text()
+    assert (5, 2, 0) in smm_notices(board)
+
+
+def test_short_info_log_keeps_its_size(board_factory):
+    board = board_factory("recovery", sources="local", info_log_size=20)
+    choose_local(board)
+    board.expect_text(AGENT_STARTED, timeout=200)
+    data = board.variable("OsRecoveryInfoLog", INFO_LOG_GUID).data
+    assert len(data) == 20
+    assert data[0] == 1 and struct.unpack_from("<HI", data, 1) == (7, 3)

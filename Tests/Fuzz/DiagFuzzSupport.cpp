@@ -41,10 +41,22 @@ Char *Find(const Char *Text, const Char *Part)
 
 }  // namespace
 
-extern "C" UINTN EFIAPI AsciiStrLen(CONST CHAR8 *String) { return Length(String); }
-extern "C" UINTN EFIAPI StrLen(CONST CHAR16 *String) { return Length(String); }
-extern "C" CHAR8 *EFIAPI AsciiStrStr(CONST CHAR8 *String, CONST CHAR8 *SearchString) { return Find(String, SearchString); }
-extern "C" CHAR16 *EFIAPI StrStr(CONST CHAR16 *String, CONST CHAR16 *SearchString) { return Find(String, SearchString); }
+extern "C" UINTN EFIAPI AsciiStrLen(CONST CHAR8 *String)
+{
+  return Length(String);
+}
+extern "C" UINTN EFIAPI StrLen(CONST CHAR16 *String)
+{
+  return Length(String);
+}
+extern "C" CHAR8 *EFIAPI AsciiStrStr(CONST CHAR8 *String, CONST CHAR8 *SearchString)
+{
+  return Find(String, SearchString);
+}
+extern "C" CHAR16 *EFIAPI StrStr(CONST CHAR16 *String, CONST CHAR16 *SearchString)
+{
+  return Find(String, SearchString);
+}
 
 extern "C" INTN EFIAPI AsciiStrnCmp(CONST CHAR8 *First, CONST CHAR8 *Second, UINTN Count)
 {

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     // No accepted path may hold a ".." component or a '/'.
     for (size_t Index = 0; Path[Index] != 0; Index++) {
       bool Start = (Index == 0) || (Path[Index - 1] == u'\\');
-      if (Path[Index] == u'/' ||
-          (Start && Path[Index] == u'.' && Path[Index + 1] == u'.' && (Path[Index + 2] == 0 || Path[Index + 2] == u'\\'))) {
+      if (Path[Index] == u'/' || (Start && Path[Index] == u'.' && Path[Index + 1] == u'.' &&
+                                  (Path[Index + 2] == 0 || Path[Index + 2] == u'\\'))) {
         __builtin_trap();
       }
     }

@@ -26,7 +26,7 @@ declare -A sources=(
   [recovery_parsing]="RecoveryParsingFuzz.cpp ../../ReimageAgent/ManifestText.cpp ../../ReimageAgent/RecoveryPaths.cpp ../../ReimageAgent/DownloadUrl.cpp ../../Library/ZrNetworkSetupLib/Ipv4Text.cpp"
 )
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_option device_path recovery_parsing diag_text)
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(printf '%s\n' "${!sources[@]}" | sort)
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
   -fno-exceptions -fno-rtti -fshort-wchar -D_Static_assert=static_assert "-DEFIAPI="

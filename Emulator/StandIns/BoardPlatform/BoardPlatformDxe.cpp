@@ -33,7 +33,7 @@ VOID EFIAPI OnReadyToBoot(EFI_EVENT Event, VOID *)
   DumpSmbiosTables();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI BoardPlatformDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {

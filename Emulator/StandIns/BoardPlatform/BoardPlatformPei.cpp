@@ -111,8 +111,7 @@ VOID BuildHobs()
 EFI_STATUS EFIAPI OnThermalTable(EFI_PEI_SERVICES **, EFI_PEI_NOTIFY_DESCRIPTOR *, VOID *Ppi)
 {
   const UINT8 *Table = static_cast<const UINT8 *>(static_cast<ZR_THERMAL_TABLE_PPI *>(Ppi)->Table);
-  DEBUG((DEBUG_INFO, "ZR-BOARD platform-id=0x%08x board-id=0x%04x\n", PcdGet32(PcdPlatformId),
-         PcdGet16(PcdBoardId)));
+  DEBUG((DEBUG_INFO, "ZR-BOARD platform-id=0x%08x board-id=0x%04x\n", PcdGet32(PcdPlatformId), PcdGet16(PcdBoardId)));
   DEBUG((DEBUG_INFO, "ZR-BOARD thermal-params=%u,%u,%u\n", PcdGet32(PcdThermalParamA), PcdGet32(PcdThermalParamB),
          PcdGet32(PcdThermalParamC)));
   for (UINTN Offset = 0; Offset < ZR_FAN_THERMAL_TABLE_SIZE; Offset += 32) {
@@ -148,7 +147,7 @@ constinit EFI_PEI_NOTIFY_DESCRIPTOR mNotifications[] = {
    OnEndOfPei},
 };
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI BoardPlatformPeiEntry(EFI_PEI_FILE_HANDLE, CONST EFI_PEI_SERVICES **)
 {

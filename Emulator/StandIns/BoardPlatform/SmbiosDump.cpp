@@ -33,7 +33,7 @@ VOID DumpBytes(const CHAR8 *Label, UINTN Offset, const UINT8 *Bytes, UINTN Count
   }
 }
 
-} // namespace
+}  // namespace
 
 VOID DumpSmbiosTables()
 {

@@ -260,12 +260,12 @@ EFI_STATUS EFIAPI AddSmbiosRecord(UINT8 Type, VOID *Template)
 
 constinit ZR_SMBIOS_UPDATE_PROTOCOL mSmbiosUpdate = {AddSmbiosRecord, UpdateSmbiosField};
 
-} // namespace
+}  // namespace
 
 VOID InstallSmbiosUpdate()
 {
   EFI_HANDLE Handle = nullptr;
-  EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrSmbiosUpdateProtocolGuid, &mSmbiosUpdate,
-                                                             nullptr);
+  EFI_STATUS Status =
+    gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrSmbiosUpdateProtocolGuid, &mSmbiosUpdate, nullptr);
   DEBUG((DEBUG_INFO, "ZR-SMBIOS update service installed: %r\n", Status));
 }

@@ -57,11 +57,10 @@ VOID EFIAPI OnReadyToBoot(EFI_EVENT Event, VOID *)
   gBS->RaiseTPL(Old);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI BootPhasesDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {
   EFI_EVENT Event = nullptr;
-  return gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnReadyToBoot, nullptr, &gEfiEventReadyToBootGuid,
-                            &Event);
+  return gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnReadyToBoot, nullptr, &gEfiEventReadyToBootGuid, &Event);
 }

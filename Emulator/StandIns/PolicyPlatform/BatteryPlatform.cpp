@@ -50,8 +50,14 @@ VOID EFIAPI FreeRecallList(CHAR8 **List, UINTN)
   }
 }
 
-VOID EFIAPI RequestG3OnReset(VOID) { DEBUG((DEBUG_INFO, "ZR-POWER G3 cycle requested\n")); }
-VOID EFIAPI NotifyPlatformEvent(UINT8 Event) { DEBUG((DEBUG_INFO, "ZR-EVENT platform event %u\n", Event)); }
+VOID EFIAPI RequestG3OnReset(VOID)
+{
+  DEBUG((DEBUG_INFO, "ZR-POWER G3 cycle requested\n"));
+}
+VOID EFIAPI NotifyPlatformEvent(UINT8 Event)
+{
+  DEBUG((DEBUG_INFO, "ZR-EVENT platform event %u\n", Event));
+}
 
 constinit ZR_BATTERY_RECALL_LIST_PROTOCOL mRecallList = {GetRecallList, FreeRecallList};
 constinit ZR_PLATFORM_POWER_PROTOCOL mPower = {{}, RequestG3OnReset};
@@ -71,7 +77,7 @@ VOID SortRecalls()
   }
 }
 
-} // namespace
+}  // namespace
 
 VOID InstallBatteryPlatform()
 {

@@ -27,20 +27,35 @@ constexpr UINT32 kNvBs = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_AC
 constinit BOOLEAN mRemoved = FALSE;
 constinit UINT8 mRecord[16] = {};
 
-CHAR16 *StoreName() { return MutableText(u"ZrCoverStore"_c16); }
+CHAR16 *StoreName()
+{
+  return MutableText(u"ZrCoverStore"_c16);
+}
 
 VOID Save()
 {
   EFI_GUID Guid = kStoreGuid;
   gRT->SetVariable(StoreName(), &Guid, kNvBs, sizeof(mRecord), mRecord);
-  DEBUG((DEBUG_INFO, "ZR-COVER store policy=%u flags=0x%02x state=%u count=%u\n", mRecord[2], mRecord[6],
-         mRecord[0], mRecord[8] | (mRecord[9] << 8)));
+  DEBUG((DEBUG_INFO, "ZR-COVER store policy=%u flags=0x%02x state=%u count=%u\n", mRecord[2], mRecord[6], mRecord[0],
+         mRecord[8] | (mRecord[9] << 8)));
 }
 
-BOOLEAN EFIAPI IsCoverIntact(VOID) { return !mRemoved; }
-BOOLEAN EFIAPI IsRemovalPending(VOID) { return FALSE; }
-VOID EFIAPI RearmSensor(VOID) { DEBUG((DEBUG_INFO, "ZR-COVER rearm\n")); }
-BOOLEAN EFIAPI QueryLockReady(VOID) { return FALSE; }
+BOOLEAN EFIAPI IsCoverIntact(VOID)
+{
+  return !mRemoved;
+}
+BOOLEAN EFIAPI IsRemovalPending(VOID)
+{
+  return FALSE;
+}
+VOID EFIAPI RearmSensor(VOID)
+{
+  DEBUG((DEBUG_INFO, "ZR-COVER rearm\n"));
+}
+BOOLEAN EFIAPI QueryLockReady(VOID)
+{
+  return FALSE;
+}
 VOID EFIAPI UnlockCover(VOID) {}
 VOID EFIAPI LockCover(ZR_COVER_SENSOR_PROTOCOL *) {}
 
@@ -77,12 +92,11 @@ EFI_STATUS EFIAPI SetCoverFlags(UINT8 Flags)
   return EFI_SUCCESS;
 }
 
-constinit ZR_COVER_SENSOR_PROTOCOL mSensor = {1,        {},          nullptr, IsCoverIntact, IsRemovalPending,
-                                              RearmSensor, 0,        {},      nullptr,      QueryLockReady,
-                                              UnlockCover, LockCover};
+constinit ZR_COVER_SENSOR_PROTOCOL mSensor = {1, {}, nullptr, IsCoverIntact,  IsRemovalPending, RearmSensor,
+                                              0, {}, nullptr, QueryLockReady, UnlockCover,      LockCover};
 constinit ZR_COVER_INFO_STORE_PROTOCOL mStore = {GetCoverInfo, SetCoverPolicy, SetCoverState, SetCoverFlags};
 
-} // namespace
+}  // namespace
 
 VOID InstallCoverPlatform()
 {
@@ -108,7 +122,7 @@ VOID InstallCoverPlatform()
     }
   }
   EFI_HANDLE Handle = nullptr;
-  gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrCoverSensorProtocolGuid, &mSensor,
-                                         &gZrCoverInfoStoreProtocolGuid, &mStore, nullptr);
+  gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrCoverSensorProtocolGuid, &mSensor, &gZrCoverInfoStoreProtocolGuid,
+                                         &mStore, nullptr);
   DEBUG((DEBUG_INFO, "ZR-COVER sensor removed=%u policy=%u flags=0x%02x\n", mRemoved, mRecord[2], mRecord[6]));
 }

@@ -21,7 +21,7 @@ VOID EFIAPI OnReadyToBoot(EFI_EVENT Event, VOID *)
   DumpPolicyEvidence();
 }
 
-} // namespace
+}  // namespace
 
 UINT8 HexValue(CHAR8 Character)
 {

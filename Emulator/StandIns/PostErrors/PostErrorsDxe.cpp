@@ -66,8 +66,8 @@ EFI_STATUS EFIAPI OnStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE 
 VOID EFIAPI ListenToStatusCodes(EFI_EVENT Event, VOID *)
 {
   EFI_RSC_HANDLER_PROTOCOL *Router = nullptr;
-  if (mListening || EFI_ERROR(gBS->LocateProtocol(&gEfiRscHandlerProtocolGuid, nullptr,
-                                                  reinterpret_cast<VOID **>(&Router)))) {
+  if (mListening ||
+      EFI_ERROR(gBS->LocateProtocol(&gEfiRscHandlerProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Router)))) {
     return;
   }
   mListening = !EFI_ERROR(Router->Register(OnStatusCode, TPL_CALLBACK));
@@ -82,8 +82,8 @@ EFI_STATUS EFIAPI RegisterBuffer(ZR_ACPI_NAMED_BUFFER_PROTOCOL *, UINT32 Signatu
     return EFI_OUT_OF_RESOURCES;
   }
   mBuffers[mBufferCount++] = {Signature, Address, Size};
-  DEBUG((DEBUG_INFO, "ZR-ACPI register %c%c%c%c address=0x%08x size=0x%x\n", Signature & 0xFF,
-         (Signature >> 8) & 0xFF, (Signature >> 16) & 0xFF, Signature >> 24, Address, Size));
+  DEBUG((DEBUG_INFO, "ZR-ACPI register %c%c%c%c address=0x%08x size=0x%x\n", Signature & 0xFF, (Signature >> 8) & 0xFF,
+         (Signature >> 16) & 0xFF, Signature >> 24, Address, Size));
   return EFI_SUCCESS;
 }
 
@@ -146,22 +146,21 @@ VOID LoadReports()
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI PostErrorsDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {
   LoadReports();
   EFI_HANDLE Handle = nullptr;
   EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrErrorReportListProtocolGuid, &mReports,
-                                                             &gZrAcpiNamedBufferProtocolGuid, &mNamedBuffers,
-                                                             nullptr);
+                                                             &gZrAcpiNamedBufferProtocolGuid, &mNamedBuffers, nullptr);
   EFI_EVENT Event = nullptr;
   if (!EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnLatePostPhase, nullptr, &Event))) {
     gBS->RegisterProtocolNotify(&gZrLatePostPhaseSignalGuid, Event, &mLateRegistration);
   }
   ListenToStatusCodes(nullptr, nullptr);
-  if (!mListening && !EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ListenToStatusCodes, nullptr,
-                                                 &Event))) {
+  if (!mListening &&
+      !EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ListenToStatusCodes, nullptr, &Event))) {
     gBS->RegisterProtocolNotify(&gEfiRscHandlerProtocolGuid, Event, &mRouterRegistration);
   }
   return Status;

@@ -18,8 +18,7 @@ extern "C" EFI_STATUS EFIAPI PostErrorsPeiEntry(EFI_PEI_FILE_HANDLE, CONST EFI_P
   FIRMWARE_CONFIG_ITEM Item = {};
   UINTN Size = 0;
   CHAR8 Text[512];
-  if (RETURN_ERROR(QemuFwCfgFindFile("opt/zr/post-errors/pei", &Item, &Size)) || (Size == 0) ||
-      (Size > sizeof(Text))) {
+  if (RETURN_ERROR(QemuFwCfgFindFile("opt/zr/post-errors/pei", &Item, &Size)) || (Size == 0) || (Size > sizeof(Text))) {
     return EFI_SUCCESS;
   }
   QemuFwCfgSelectItem(Item);

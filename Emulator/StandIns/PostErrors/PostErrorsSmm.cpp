@@ -91,8 +91,7 @@ VOID WriteAnswer(UINT8 *Data)
     CopyMem(Data, &Entry, sizeof(Entry));
     Data += sizeof(Entry);
     if (mReports[Index].WithData) {
-      EFI_STATUS_CODE_DATA Header = {static_cast<UINT16>(kStatusDataHeader), static_cast<UINT16>(kAttachedBytes),
-                                     {}};
+      EFI_STATUS_CODE_DATA Header = {static_cast<UINT16>(kStatusDataHeader), static_cast<UINT16>(kAttachedBytes), {}};
       CopyMem(Data, &Header, sizeof(Header));
       SetMem(Data + sizeof(Header), kAttachedBytes, 0x5A);
       Data += sizeof(Header) + kAttachedBytes;
@@ -102,8 +101,7 @@ VOID WriteAnswer(UINT8 *Data)
 
 EFI_STATUS EFIAPI OnPostErrorRequest(EFI_HANDLE, CONST VOID *, VOID *CommBuffer, UINTN *CommBufferSize)
 {
-  if ((CommBuffer == nullptr) || (CommBufferSize == nullptr) ||
-      (*CommBufferSize < sizeof(ZR_POST_ERROR_SMM_REQUEST)) ||
+  if ((CommBuffer == nullptr) || (CommBufferSize == nullptr) || (*CommBufferSize < sizeof(ZR_POST_ERROR_SMM_REQUEST)) ||
       !SmmIsBufferOutsideSmmValid(reinterpret_cast<UINTN>(CommBuffer), *CommBufferSize)) {
     return EFI_SUCCESS;
   }
@@ -125,12 +123,11 @@ EFI_STATUS EFIAPI OnPostErrorRequest(EFI_HANDLE, CONST VOID *, VOID *CommBuffer,
     Request.Status = EFI_SUCCESS;
   }
   CopyMem(CommBuffer, &Request, sizeof(Request));
-  DEBUG((DEBUG_INFO, "ZR-POSTERR smm function=%u size=%lu: %r\n", Request.Function, Request.DataSize,
-         Request.Status));
+  DEBUG((DEBUG_INFO, "ZR-POSTERR smm function=%u size=%lu: %r\n", Request.Function, Request.DataSize, Request.Status));
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI PostErrorsSmmEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {

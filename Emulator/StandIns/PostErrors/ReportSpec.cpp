@@ -36,7 +36,7 @@ BOOLEAN ParseNumber(const CHAR8 *&At, const CHAR8 *End, UINT32 *Value)
   return At != Start;
 }
 
-} // namespace
+}  // namespace
 
 UINTN ParseReports(const CHAR8 *Text, UINTN Length, ReportSpec (&Reports)[kMaxReports])
 {
@@ -45,8 +45,7 @@ UINTN ParseReports(const CHAR8 *Text, UINTN Length, ReportSpec (&Reports)[kMaxRe
   const CHAR8 *End = Text + Length;
   while ((At < End) && (Count < kMaxReports)) {
     ReportSpec Report = {};
-    if (!ParseNumber(At, End, &Report.Type) || (At == End) || (*At++ != ':') ||
-        !ParseNumber(At, End, &Report.Value)) {
+    if (!ParseNumber(At, End, &Report.Type) || (At == End) || (*At++ != ':') || !ParseNumber(At, End, &Report.Value)) {
       break;
     }
     if ((End - At >= 2) && (At[0] == ':') && (At[1] == '+')) {
@@ -61,4 +60,4 @@ UINTN ParseReports(const CHAR8 *Text, UINTN Length, ReportSpec (&Reports)[kMaxRe
   return Count;
 }
 
-} // namespace PostErrors
+}  // namespace PostErrors

@@ -23,6 +23,6 @@ constexpr UINTN kMaxReports = 32;
 /// Parses Text (Length bytes, not NUL-terminated); returns the count.
 UINTN ParseReports(const CHAR8 *Text, UINTN Length, ReportSpec (&Reports)[kMaxReports]);
 
-} // namespace PostErrors
+}  // namespace PostErrors
 
 #endif

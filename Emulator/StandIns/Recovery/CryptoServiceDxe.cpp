@@ -40,8 +40,8 @@ EFI_STATUS EFIAPI Reserved()
 EFI_STATUS EFIAPI VerifySignature(VOID **DataPointers, UINTN *DataLengths, UINTN Count, UINT8 *Key, UINTN KeyLength,
                                   UINT8 *Signature, UINTN SignatureLength, UINT32 Algorithm)
 {
-  if ((DataPointers == nullptr) || (DataLengths == nullptr) || (Count == 0) || (Key == nullptr) ||
-      (KeyLength == 0) || (Signature == nullptr) || (SignatureLength == 0)) {
+  if ((DataPointers == nullptr) || (DataLengths == nullptr) || (Count == 0) || (Key == nullptr) || (KeyLength == 0) ||
+      (Signature == nullptr) || (SignatureLength == 0)) {
     return EFI_INVALID_PARAMETER;
   }
   if (Algorithm != ZR_CRYPTO_ALGORITHM_SHA256) {

@@ -196,8 +196,8 @@ EFI_STATUS EFIAPI RunRecoveryCancelAction()
   return EFI_SUCCESS;
 }
 
-constinit ZR_PLATFORM_ACTION_PROTOCOL gActions = {RunPostErrorAction, Unsupported, Unsupported, Unsupported,
-                                                  Unsupported, RunRecoveryCancelAction};
+constinit ZR_PLATFORM_ACTION_PROTOCOL gActions = {RunPostErrorAction, Unsupported, Unsupported,
+                                                  Unsupported,        Unsupported, RunRecoveryCancelAction};
 
 BOOLEAN EFIAPI IsEmbeddedUpdateAllowed()
 {
@@ -227,8 +227,8 @@ EFI_STATUS EFIAPI GetPrefixDevicePath(EFI_DEVICE_PATH_PROTOCOL **Prefix)
   if (gEmbeddedPrefix == nullptr) {
     UINTN Count = 0;
     EFI_HANDLE *Handles = nullptr;
-    if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiNvmExpressPassThruProtocolGuid, nullptr, &Count,
-                                          &Handles))) {
+    if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &gEfiNvmExpressPassThruProtocolGuid, nullptr, &Count, &Handles))) {
       return EFI_NOT_FOUND;
     }
     EFI_DEVICE_PATH_PROTOCOL *Path = (Count > 0) ? DevicePathFromHandle(Handles[0]) : nullptr;
@@ -266,9 +266,9 @@ EFI_STATUS EFIAPI CreateRamDisk(ZR_RAM_DISK_FACTORY_PROTOCOL *, UINT64 Size, EFI
     gBS->FreePages(Base, EFI_SIZE_TO_PAGES(Size));
     return Status;
   }
+  // The path belongs to the RAM disk driver: it is the one installed on the disk.
   EFI_DEVICE_PATH_PROTOCOL *Remaining = Path;
   Status = gBS->LocateDevicePath(&gEfiBlockIoProtocolGuid, &Remaining, Handle);
-  FreePool(Path);
   DEBUG((DEBUG_INFO, "ZR-RECOVERY ram disk of %lu bytes: %r\n", Size, Status));
   return Status;
 }
@@ -282,9 +282,8 @@ VOID EFIAPI OnReadyToBoot(EFI_EVENT Event, VOID *)
   UINT64 Type = NumberSetting("request", 0);
   UINT8 Done = 0;
   UINTN Size = sizeof(Done);
-  if ((Type == 0) ||
-      !EFI_ERROR(gRT->GetVariable(Wide(u"ZrRecoveryRequestMade"), const_cast<EFI_GUID *>(&kStandInGuid), nullptr,
-                                  &Size, &Done))) {
+  if ((Type == 0) || !EFI_ERROR(gRT->GetVariable(Wide(u"ZrRecoveryRequestMade"), const_cast<EFI_GUID *>(&kStandInGuid),
+                                                 nullptr, &Size, &Done))) {
     return;
   }
   Done = 1;

@@ -26,9 +26,9 @@ struct CallBody {
 static_assert(sizeof(CallBody) == ZR_SMM_CALL_BODY_SIZE, "SmmCall body");
 
 /// What the emulated handler hands out: recognisable, the same every boot.
-constexpr UINT8 kRequestPattern[ZR_RECOVERY_REQUEST_RECORD_SIZE] = {
-  'Z', 'R', '-', 'R', 'E', 'Q', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-  17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+constexpr UINT8 kRequestPattern[ZR_RECOVERY_REQUEST_RECORD_SIZE] = {'Z', 'R', '-', 'R', 'E', 'Q', 1,  2,  3,  4,  5,
+                                                                    6,   7,   8,   9,   10,  11,  12, 13, 14, 15, 16,
+                                                                    17,  18,  19,  20,  21,  22,  23, 24, 25, 26};
 
 EFI_STATUS Answer(UINT32 Function, ZR_RECOVERY_SMM_RECORD *Record)
 {
@@ -39,11 +39,8 @@ EFI_STATUS Answer(UINT32 Function, ZR_RECOVERY_SMM_RECORD *Record)
   case ZR_RECOVERY_SMM_ACCEPTED:
   case ZR_RECOVERY_SMM_STARTED:
   case ZR_RECOVERY_SMM_CANCELLED:
-  case ZR_RECOVERY_SMM_FINISHED:
-    Record->ResetRequired = 0;
-    return EFI_SUCCESS;
-  default:
-    return EFI_UNSUPPORTED;
+  case ZR_RECOVERY_SMM_FINISHED: Record->ResetRequired = 0; return EFI_SUCCESS;
+  default: return EFI_UNSUPPORTED;
   }
 }
 

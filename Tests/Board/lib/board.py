@@ -55,6 +55,7 @@ class Board:
         self._text_at = 0
         self._debug = b""
         self._debug_at = 0
+        self._received = 0  # console bytes read so far
         argv = run.argv()
         self.console = pexpect.spawn(argv[0], argv[1:], cwd=str(run.dir), echo=False, timeout=30 * _scale(),
                                      maxread=65536, dimensions=(25, 80), preexec_fn=_end_with_parent)
@@ -77,6 +78,7 @@ class Board:
             return True
         except pexpect.EOF:
             return False
+        self._received += len(data)
         # Keep it for .console.expect() too; the terminal has seen it already.
         self.console.buffer = (self.console.buffer + data)[-_RAW_KEEP:]
         return True
@@ -105,6 +107,29 @@ class Board:
         """The console screen as it stands (what a serial terminal shows)."""
         self._pull(0)
         return self.terminal.screen()
+
+    def screen_coloured(self, foreground: int, background: int, rows: range | None = None) -> list[tuple[int, str]]:
+        """(row, text) of the texts on the screen drawn in one colour pair
+        (SGR numbers, e.g. 37, 40 for white on black); see Terminal.coloured."""
+        self._pull(0)
+        return self.terminal.coloured(foreground, background, rows)
+
+    def settle(self, quiet: float = 0.3, timeout: float = 30) -> None:
+        """Waits until the console has printed nothing for quiet seconds.
+
+        Input that reaches the serial port while the firmware is still
+        writing a screen (the form browser redrawing) slows the firmware's
+        serial output to tens of bytes a second until the screen is done,
+        so later keys seem lost. Send keys to a complete screen."""
+        deadline = time.monotonic() + timeout * _scale()
+        while True:
+            seen = self._received
+            if not self._pull(quiet):
+                return
+            if self._received == seen:
+                return
+            if time.monotonic() > deadline:
+                raise BoardError(f"console: still printing after {timeout}s; screen:\n{self.screen_text()}")
 
     def console_text(self) -> str:
         """Everything the console printed so far, escapes stripped."""

@@ -6,7 +6,9 @@ not announce its text mode; the grid starts at the board's usual 100x31 and
 grows when the driver addresses a cell beyond it. The
 Terminal keeps two views: the text with every escape sequence stripped
 (cursor jumps become line breaks, so words printed at different places do
-not run together), and the screen grid as it would look now.
+not run together), and the screen grid as it would look now, with the
+colours each cell was drawn in (a form browser shows its highlight only as
+colour).
 """
 from __future__ import annotations
 
@@ -18,6 +20,8 @@ class Terminal:
         self.rows, self.cols = rows, cols
         self.text = ""
         self._grid = [[" "] * cols for _ in range(rows)]
+        self._colour = (37, 40)  # foreground, background (SGR numbers)
+        self._colours = [[self._colour] * cols for _ in range(rows)]
         self._row = self._col = 0
         self._pending = ""  # an escape sequence cut off at the end of a chunk
 
@@ -80,13 +84,17 @@ class Terminal:
         elif final == "J":
             if number(0, 0) == 2:
                 self._grid = [[" "] * self.cols for _ in range(self.rows)]
+                self._colours = [[self._colour] * self.cols for _ in range(self.rows)]
             else:
-                self._grid[self._row][self._col:] = [" "] * (self.cols - self._col)
+                self._clear_line_end()
                 for row in range(self._row + 1, self.rows):
                     self._grid[row] = [" "] * self.cols
+                    self._colours[row] = [self._colour] * self.cols
             self._break(text)
         elif final == "K":
-            self._grid[self._row][self._col:] = [" "] * (self.cols - self._col)
+            self._clear_line_end()
+        elif final == "m":
+            self._set_colour(numbers or [0])
         elif final == "A":
             self._row = max(0, self._row - number(0, 1))
         elif final == "B":
@@ -95,7 +103,23 @@ class Terminal:
             self._move(self._row, min(self.cols - 1, self._col + number(0, 1)), text)
         elif final == "D":
             self._move(self._row, max(0, self._col - number(0, 1)), text)
-        # "m" (attributes) and anything else change nothing we show.
+        # Anything else changes nothing we show.
+
+    def _clear_line_end(self) -> None:
+        width = self.cols - self._col
+        self._grid[self._row][self._col:] = [" "] * width
+        self._colours[self._row][self._col:] = [self._colour] * width
+
+    def _set_colour(self, numbers: list[int]) -> None:
+        foreground, background = self._colour
+        for number in numbers:
+            if number == 0:
+                foreground, background = 37, 40
+            elif 30 <= number <= 37 or 90 <= number <= 97:
+                foreground = number
+            elif 40 <= number <= 47 or 100 <= number <= 107:
+                background = number
+        self._colour = (foreground, background)
 
     def _move(self, row: int, col: int, text: list[str]) -> None:
         """Cursor jumps show in the text as a space (forward on the same row)
@@ -121,9 +145,12 @@ class Terminal:
         if cols > self.cols:
             for line in self._grid:
                 line.extend([" "] * (cols - self.cols))
+            for line in self._colours:
+                line.extend([self._colour] * (cols - self.cols))
             self.cols = cols
         while rows > self.rows:
             self._grid.append([" "] * self.cols)
+            self._colours.append([self._colour] * self.cols)
             self.rows += 1
 
     def _newline(self) -> None:
@@ -132,6 +159,8 @@ class Terminal:
         else:
             self._grid.pop(0)
             self._grid.append([" "] * self.cols)
+            self._colours.pop(0)
+            self._colours.append([self._colour] * self.cols)
 
     def _put(self, char: str, text: list[str]) -> None:
         if char == "\r":
@@ -149,6 +178,7 @@ class Terminal:
                 self._col = 0
                 self._newline()
             self._grid[self._row][self._col] = char
+            self._colours[self._row][self._col] = self._colour
             self._col += 1
             text.append(char)
 
@@ -158,6 +188,26 @@ class Terminal:
         while lines and not lines[-1]:
             lines.pop()
         return "\n".join(lines)
+
+
+    def coloured(self, foreground: int, background: int, rows: range | None = None) -> list[tuple[int, str]]:
+        """(row, text) of each run of cells drawn in one colour pair (SGR
+        numbers), top to bottom, within rows (0-based; default all); blank
+        runs are dropped."""
+        runs = []
+        for index, (line, colours) in enumerate(zip(self._grid, self._colours)):
+            if rows is not None and index not in rows:
+                continue
+            run = []
+            for char, colour in zip(line, colours):
+                if colour == (foreground, background):
+                    run.append(char)
+                elif run:
+                    runs.append((index, "".join(run).strip()))
+                    run = []
+            if run:
+                runs.append((index, "".join(run).strip()))
+        return [(row, text) for row, text in runs if text]
 
 
 def strip(data: bytes) -> str:

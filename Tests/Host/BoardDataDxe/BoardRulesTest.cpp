@@ -87,4 +87,4 @@ TEST_F(BoardRulesTest, EcVersionFromTheKeyboardController)
   EXPECT_TRUE(Fw().Bus().Accesses(Space::Io, 0x64, TRUE).empty()) << "no command without the controller";
 }
 
-} // namespace
+}  // namespace

@@ -127,4 +127,4 @@ TEST_F(PlatformSupportTest, UnreadableVariablesCountAsAbsent)
   EXPECT_EQ(Record[26], 0);
 }
 
-} // namespace
+}  // namespace

@@ -59,7 +59,7 @@ TEST_F(SmbiosTablesTest, ThirdBoardCarriesItsOwnRows)
 {
   SmbiosBoardData Data = SmbiosDataFor(0x7E1A00B7, FALSE);
   EXPECT_EQ(ExternalNames(Data), (std::vector<std::string>{"HDMI", "Thubderbolt1", "Thubderbolt2", "Left Headset",
-                                                            "Left USB 3.0 Port 1", "SSD1", "Main power", "CPU fan"}));
+                                                           "Left USB 3.0 Port 1", "SSD1", "Main power", "CPU fan"}));
   EXPECT_STREQ(Data.Slots[0]->Designation, "PCIe-9");
   EXPECT_EQ(Data.Slots[0]->DeviceFunction, 0xE8);
   // The packed entries are read field by field into aligned locals.
@@ -97,4 +97,4 @@ TEST_F(SmbiosTablesTest, SlotAndDeviceTemplatesFollowTheSmbiosLayout)
   EXPECT_EQ(kOnboardGraphics.DeviceFunction, 0x10);
 }
 
-} // namespace
+}  // namespace

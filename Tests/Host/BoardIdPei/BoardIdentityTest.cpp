@@ -47,8 +47,12 @@ TEST_F(BoardIdentityTest, StrapsSelectTheBoard)
 {
   ASSERT_NE(Fw().Bus().Board(), nullptr);
   const StrapCase Cases[] = {
-    {1, 0, 1, 0x7E1A00B5, 0x8783}, {1, 1, 0, 0x7E1A00B6, 0x8780}, {1, 1, 1, 0x7E1A00B7, 0x8736},
-    {0, 0, 0, 0, 0},               {0, 0, 1, 0, 0},               {0, 1, 1, 0, 0},
+    {1, 0, 1, 0x7E1A00B5, 0x8783},
+    {1, 1, 0, 0x7E1A00B6, 0x8780},
+    {1, 1, 1, 0x7E1A00B7, 0x8736},
+    {0, 0, 0, 0, 0},
+    {0, 0, 1, 0, 0},
+    {0, 1, 1, 0, 0},
     {1, 0, 0, 0, 0},
   };
   for (const StrapCase &Case : Cases) {
@@ -91,4 +95,4 @@ TEST_F(BoardIdentityTest, UnusablePadsReadAsZero)
   EXPECT_NE(PadDw0(BOARD_STRAP_S2_GROUP, BOARD_STRAP_S2_PAD) & ZR_GPIO_DW0_RX_DIS, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -91,4 +91,4 @@ TEST_F(ConfigBlockTest, RefusesMissingArguments)
   EXPECT_EQ(FindPolicyConfigBlock(Table.Finish(), &kWanted, nullptr), EFI_INVALID_PARAMETER);
 }
 
-} // namespace
+}  // namespace

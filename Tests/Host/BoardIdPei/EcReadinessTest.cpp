@@ -83,4 +83,4 @@ TEST_F(EcReadinessTest, NullValueIsRefusedBeforeAnyPortAccess)
   EXPECT_TRUE(Fw().Bus().Log().empty());
 }
 
-} // namespace
+}  // namespace

@@ -58,8 +58,8 @@ TEST_F(ThermalTableTest, BoardAndGpuSelectTheRows)
     SCOPED_TRACE(Case.Name);
     std::vector<UINT8> Table(ZR_FAN_THERMAL_TABLE_SIZE, 0);
     ThermalParams Params = {};
-    BuildThermalTable(Zr::MutableByteView(Table.data(), Table.size()), Case.PlatformId,
-                      {Case.Present, Case.DeviceId}, 0x64, &Params);
+    BuildThermalTable(Zr::MutableByteView(Table.data(), Table.size()), Case.PlatformId, {Case.Present, Case.DeviceId},
+                      0x64, &Params);
 
     for (UINT32 Block = 0; Block < ZR_THERMAL_BLOCK_COUNT; Block++) {
       EXPECT_EQ(0, memcmp(&Table[Block * ZR_THERMAL_BLOCK_SIZE], kBlockTables[Block][Case.Rows[Block]].Entry,
@@ -125,4 +125,4 @@ TEST_F(ThermalTableTest, ShortTableIsLeftAlone)
   }
 }
 
-} // namespace
+}  // namespace

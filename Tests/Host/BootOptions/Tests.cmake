@@ -27,6 +27,9 @@ zr_add_host_test(BootOptionFormatTest
     ${CMAKE_CURRENT_LIST_DIR}/BootPolicyTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MenuEntriesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BbsPrioritiesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BootDecisionsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BootServiceDoubles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HandleDevicePath.cpp
   LIBRARIES StartChooserParts ZrBootOptionLib ZrCommonLib
   INF StartChooser/StartChooser.inf)
 

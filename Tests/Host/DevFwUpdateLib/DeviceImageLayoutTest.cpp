@@ -120,7 +120,7 @@ FirmwareUpdateEntry Entry(const EFI_GUID &Guid, const char *Name, UINT32 Flags =
   FirmwareUpdateEntry E{};
   E.DeviceGuid = Guid;
   E.Flags      = Flags;
-  std::strncpy(E.FileName, Name, sizeof E.FileName);
+  std::memcpy(E.FileName, Name, std::strlen(Name) + 1);
   return E;
 }
 

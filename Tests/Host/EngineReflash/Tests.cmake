@@ -11,3 +11,18 @@ zr_add_host_test(EngineReflashTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MeImageLayoutTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MeRepliesTest.cpp
   LIBRARIES EngineReflashCore
   INF EngineReflash/EngineReflash.inf)
+
+# The image files and the volume helpers they use. ZrCommonLib, ZrBootOptionLib
+# and DevFwUpdateLib come from their own folders.
+zr_add_product_library(EngineReflashGpioLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
+zr_add_product_library(EngineReflashEmbeddedLib Library/EmbeddedRecoveryDeviceLib/EmbeddedRecoveryDeviceLib.inf)
+add_library(EngineReflashFiles STATIC
+  "${ZR_ROOT}/EngineReflash/ImageFiles.cpp"
+  "${ZR_ROOT}/EngineReflash/DeviceHelpers.cpp")
+target_link_libraries(EngineReflashFiles PUBLIC ZrHostFlags)
+target_include_directories(EngineReflashFiles PUBLIC "${ZR_ROOT}/EngineReflash")
+target_compile_options(EngineReflashFiles PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+zr_add_host_test(EngineReflashFilesTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageFilesTest.cpp
+  LIBRARIES EngineReflashFiles DevFwUpdateLib EngineReflashEmbeddedLib ZrBootOptionLib EngineReflashGpioLib ZrCommonLib
+  INF EngineReflash/EngineReflash.inf)

@@ -126,4 +126,4 @@ TEST_F(ErrorPatternTest, NoteDivisorsFollowTheOctave)
   EXPECT_EQ(NoteDivisor(8 + 7, 1), 2280) << "the note wraps at eight";
 }
 
-} // namespace
+}  // namespace

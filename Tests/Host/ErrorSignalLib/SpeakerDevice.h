@@ -74,6 +74,6 @@ private:
   BOOLEAN mLowNext = TRUE;
 };
 
-} // namespace ZrTest
+}  // namespace ZrTest
 
 #endif

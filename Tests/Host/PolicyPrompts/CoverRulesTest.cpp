@@ -112,4 +112,4 @@ TEST_F(CoverRulesTest, CalendarCountsLeapYears)
   EXPECT_EQ(Latest.Day, 7);
 }
 
-} // namespace
+}  // namespace

@@ -54,4 +54,4 @@ TEST_F(RecallSearchTest, CharactersCompareAsSigned)
   EXPECT_GT(CompareCtNumber("B", "A"), 0);
 }
 
-} // namespace
+}  // namespace

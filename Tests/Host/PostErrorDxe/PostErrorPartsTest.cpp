@@ -249,4 +249,4 @@ TEST_F(PostErrorPartsTest, LogTakesTheFirstSixteenCodesOfTheLists)
   FreeReportLists(Lists);
 }
 
-} // namespace
+}  // namespace

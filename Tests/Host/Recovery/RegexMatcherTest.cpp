@@ -71,9 +71,9 @@ TEST(RegexMatcher, RefusesSyntaxItDoesNotOffer)
     RegexStandIn::Capture Captures[RegexStandIn::kMaxGroups + 1];
     BOOLEAN Matched = FALSE;
     UINTN Groups = 0;
-    EXPECT_EQ(RegexStandIn::Search(Chars(u"aa"), reinterpret_cast<const CHAR16 *>(Pattern), &Matched, Captures,
-                                   &Groups),
-              EFI_INVALID_PARAMETER);
+    EXPECT_EQ(
+      RegexStandIn::Search(Chars(u"aa"), reinterpret_cast<const CHAR16 *>(Pattern), &Matched, Captures, &Groups),
+      EFI_INVALID_PARAMETER);
   }
 }
 

@@ -62,8 +62,8 @@ TEST_F(Calendar, SecondsAgreeWithTimegmAndGmtimeAcrossTheRange)
   // The last day of February and the first of March in leap and other years.
   for (UINT16 Year : {1972, 2000, 2023, 2024, 2100}) {
     for (UINT8 Day : {28, 29}) {
-      EFI_TIME Time = Make(Year, (Day == 29 && !IsLeapYear(Year)) ? 3 : 2, (Day == 29 && !IsLeapYear(Year)) ? 1 : Day,
-                           23, 59, 59);
+      EFI_TIME Time =
+        Make(Year, (Day == 29 && !IsLeapYear(Year)) ? 3 : 2, (Day == 29 && !IsLeapYear(Year)) ? 1 : Day, 23, 59, 59);
       struct tm Broken = {};
       Broken.tm_year = Time.Year - 1900;
       Broken.tm_mon = Time.Month - 1;
@@ -137,12 +137,9 @@ TEST_F(Calendar, DisplayFormTellsTheZoneInHoursEast)
     INT16 Zone;
     const char16_t *Expected;
   } Cases[] = {
-    {EFI_UNSPECIFIED_TIMEZONE, u"03/04/2021 05:06:07"},
-    {-330, u"03/04/2021 05:06:07 (GMT +5:30)"},
-    {300, u"03/04/2021 05:06:07 (GMT -5:00)"},
-    {0, u"03/04/2021 05:06:07 (GMT +0:00)"},
-    {1439, u"03/04/2021 05:06:07 (GMT -23:59)"},
-    {1440, u"03/04/2021 05:06:07 (Invalid Timezone)"},
+    {EFI_UNSPECIFIED_TIMEZONE, u"03/04/2021 05:06:07"}, {-330, u"03/04/2021 05:06:07 (GMT +5:30)"},
+    {300, u"03/04/2021 05:06:07 (GMT -5:00)"},          {0, u"03/04/2021 05:06:07 (GMT +0:00)"},
+    {1439, u"03/04/2021 05:06:07 (GMT -23:59)"},        {1440, u"03/04/2021 05:06:07 (Invalid Timezone)"},
     {-1440, u"03/04/2021 05:06:07 (Invalid Timezone)"},
   };
   for (const Case &Entry : Cases) {

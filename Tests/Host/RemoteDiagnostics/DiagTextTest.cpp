@@ -46,9 +46,8 @@ TEST_F(DiagText, SchemesAreRecognisedCaseSensitively)
     BOOLEAN Ftp;
     BOOLEAN Mail;
   } Cases[] = {
-    {"ftp://h/d", TRUE, FALSE},   {"ftps://h/d", TRUE, FALSE},  {"FTP://h/d", FALSE, FALSE},
-    {"ftp:/h", FALSE, FALSE},     {"smtp://m", FALSE, TRUE},    {"smtps://m", FALSE, TRUE},
-    {"http://h", FALSE, FALSE},   {"", FALSE, FALSE},
+    {"ftp://h/d", TRUE, FALSE}, {"ftps://h/d", TRUE, FALSE}, {"FTP://h/d", FALSE, FALSE}, {"ftp:/h", FALSE, FALSE},
+    {"smtp://m", FALSE, TRUE},  {"smtps://m", FALSE, TRUE},  {"http://h", FALSE, FALSE},  {"", FALSE, FALSE},
   };
   for (const Case &Entry : Cases) {
     EXPECT_EQ(Diag::IsFtpUrl(Entry.Url), Entry.Ftp) << Entry.Url;
@@ -114,14 +113,10 @@ TEST_F(DiagText, ArchiveEntriesNeverLeaveTheVolume)
     EFI_STATUS Status;
     const char16_t *Path;
   } Cases[] = {
-    {"a/b/c.txt", EFI_SUCCESS, u"a\\b\\c.txt"},
-    {"SysDiags.efi", EFI_SUCCESS, u"SysDiags.efi"},
-    {"a/..b/c", EFI_SUCCESS, u"a\\..b\\c"},
-    {"../x", EFI_SECURITY_VIOLATION, nullptr},
-    {"a/../../x", EFI_SECURITY_VIOLATION, nullptr},
-    {"a\\..\\x", EFI_SECURITY_VIOLATION, nullptr},
-    {"a/..", EFI_SECURITY_VIOLATION, nullptr},
-    {"dir/", EFI_INVALID_PARAMETER, nullptr},
+    {"a/b/c.txt", EFI_SUCCESS, u"a\\b\\c.txt"},     {"SysDiags.efi", EFI_SUCCESS, u"SysDiags.efi"},
+    {"a/..b/c", EFI_SUCCESS, u"a\\..b\\c"},         {"../x", EFI_SECURITY_VIOLATION, nullptr},
+    {"a/../../x", EFI_SECURITY_VIOLATION, nullptr}, {"a\\..\\x", EFI_SECURITY_VIOLATION, nullptr},
+    {"a/..", EFI_SECURITY_VIOLATION, nullptr},      {"dir/", EFI_INVALID_PARAMETER, nullptr},
     {"", EFI_INVALID_PARAMETER, nullptr},
   };
   for (const Case &Entry : Cases) {

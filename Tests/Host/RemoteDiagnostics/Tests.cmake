@@ -16,3 +16,55 @@ zr_add_host_test(RemoteDiagnosticsTest
     ${CMAKE_CURRENT_LIST_DIR}/RunRulesTest.cpp
   LIBRARIES RemoteDiagParts ZrTimeLib
   INF RemoteDiagRunner/RemoteDiagRunner.inf)
+
+# The driver without its entry point, with the string ids of its package.
+set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
+file(STRINGS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni" DiagUniLines REGEX "^#string ")
+set(DiagDefs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
+set(DiagId 2)
+foreach(Line IN LISTS DiagUniLines)
+  string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
+  string(APPEND DiagDefs "#define ${Name} ${DiagId}\n")
+  math(EXPR DiagId "${DiagId} + 1")
+endforeach()
+file(WRITE "${DiagStrDefs}" "${DiagDefs}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
+
+set(DiagDriverSources)
+foreach(Source DiagDialogs DiagnosticsRun ExecuteDiagnostics LogUpload ModuleState Settings SetupQuestions VolumeFiles)
+  list(APPEND DiagDriverSources "${ZR_ROOT}/RemoteDiagRunner/${Source}.cpp")
+endforeach()
+add_library(RemoteDiagDriver STATIC ${DiagDriverSources})
+target_link_libraries(RemoteDiagDriver PUBLIC ZrHostFlags RemoteDiagParts)
+target_compile_options(RemoteDiagDriver PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${DiagStrDefs}" ${ZR_PRODUCT_WARNINGS})
+
+function(zr_diag_libraries)
+  if(NOT TARGET ZrCommonLib)
+    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+  endif()
+  if(NOT TARGET ZrNetworkSetupLib)
+    zr_add_product_library(ZrNetworkSetupLib Library/ZrNetworkSetupLib/ZrNetworkSetupLib.inf)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zr_diag_libraries)
+
+zr_add_host_test(RemoteDiagDriverTest
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ScheduleTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TransportTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QuestionsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RunTest.cpp
+  LIBRARIES RemoteDiagDriver RemoteDiagParts ZrTimeLib ZrNetworkSetupLib ZrCommonLib
+  INF RemoteDiagRunner/RemoteDiagRunner.inf)
+target_compile_definitions(RemoteDiagDriverTest PRIVATE
+  ZR_DIAG_STRINGS_UNI="${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
+
+# The board's TAR reader, against archives of the host's GNU tar.
+add_library(TarReaderStandIn STATIC "${ZR_ROOT}/Emulator/StandIns/Diagnostics/TarArchive.cpp")
+target_link_libraries(TarReaderStandIn PUBLIC ZrHostFlags)
+target_include_directories(TarReaderStandIn PUBLIC "${ZR_ROOT}/Emulator/StandIns/Diagnostics")
+target_compile_options(TarReaderStandIn PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(TarReaderStandInTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TarArchiveTest.cpp
+  LIBRARIES TarReaderStandIn)

@@ -9,6 +9,9 @@
 
 #include <Zr/Cxx.h>
 
+#include <FakeFirmware/Firmware.h>
+#include <FakeFirmware/Hii.h>
+
 extern "C" {
 #include <HostAutoGen.h>
 #include <Library/BaseMemoryLib.h>
@@ -207,4 +210,43 @@ extern "C" EFI_STRING EFIAPI HiiGetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_I
     return nullptr;
   }
   return Text.Release();
+}
+
+namespace {
+
+std::vector<UINT8> *BrowserCopy(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName, UINTN BufferSize)
+{
+  if ((VariableGuid == nullptr) || (VariableName == nullptr)) {
+    return nullptr;
+  }
+  auto &Copies = Zr::Host::Fw().Hii().BrowserData();
+  auto Found = Copies.find({Zr::Host::GuidText(*VariableGuid), Zr::Host::Text(VariableName)});
+  if ((Found == Copies.end()) || (BufferSize > Found->second.size())) {
+    return nullptr;
+  }
+  return &Found->second;
+}
+
+}  // namespace
+
+extern "C" BOOLEAN EFIAPI HiiGetBrowserData(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName,
+                                            UINTN BufferSize, UINT8 *Buffer)
+{
+  std::vector<UINT8> *Copy = BrowserCopy(VariableGuid, VariableName, BufferSize);
+  if ((Copy == nullptr) || (Buffer == nullptr)) {
+    return FALSE;
+  }
+  CopyMem(Buffer, Copy->data(), BufferSize);
+  return TRUE;
+}
+
+extern "C" BOOLEAN EFIAPI HiiSetBrowserData(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName,
+                                            UINTN BufferSize, CONST UINT8 *Buffer, CONST CHAR16 *RequestElement)
+{
+  std::vector<UINT8> *Copy = BrowserCopy(VariableGuid, VariableName, BufferSize);
+  if ((Copy == nullptr) || (Buffer == nullptr)) {
+    return FALSE;
+  }
+  CopyMem(Copy->data(), Buffer, BufferSize);
+  return TRUE;
 }

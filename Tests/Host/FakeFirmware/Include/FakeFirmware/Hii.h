@@ -61,7 +61,14 @@ public:
   EFI_HII_DATABASE_PROTOCOL &DatabaseProtocol() { return mDatabase; }
   EFI_HII_STRING_PROTOCOL &StringProtocol() { return mString; }
 
+  /// The form browser's copy of a varstore while a form is open, for
+  /// HiiGetBrowserData and HiiSetBrowserData (keyed by GuidText and name).
+  /// Without a copy both fail, as they do outside a form.
+  using BrowserKey = std::pair<std::string, std::u16string>;
+  std::map<BrowserKey, std::vector<UINT8>> &BrowserData() { return mBrowserData; }
+
 private:
+  std::map<BrowserKey, std::vector<UINT8>> mBrowserData;
   std::vector<std::unique_ptr<PackageList>> mLists;
   std::string mLastRejection;
   EFI_HII_DATABASE_PROTOCOL mDatabase = {};

@@ -1,0 +1,162 @@
+/** @file
+  Small device routines the update and recovery build on: volume tests,
+  NVMe and USB connection, deferred start at DisplayReadySignal, the board
+  strap and the image size limit.
+**/
+
+#include <Zr/Scopes.h>
+
+#include "EngineReflash.h"
+
+extern "C" {
+#include <Guid/FileSystemInfo.h>
+#include <Guid/FileSystemVolumeLabelInfo.h>
+#include <IndustryStandard/Pci.h>
+#include <Library/BaseLib.h>
+#include <Library/GpioPadAccessLib.h>
+#include <Library/PcdLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <Library/ZrBootOptionLib.h>
+#include <Library/ZrCommonLib.h>
+#include <Protocol/ImageSizeLimit.h>
+#include <Protocol/PciIo.h>
+}
+
+namespace EngineReflash {
+
+namespace {
+
+constexpr UINT32 kPlatformWithStrapB5 = 0x7E1A00B5;
+constexpr UINT32 kPlatformWithStrapB6 = 0x7E1A00B6;
+constexpr UINT32 kGpioMode            = 1;
+
+template <typename Info>
+Zr::PoolPtr<Info> GetVolumeInfo(EFI_FILE_PROTOCOL *Root, EFI_GUID *Type)
+{
+  UINTN Size = 0;
+  if ((Root == nullptr) || (Root->GetInfo(Root, Type, &Size, nullptr) != EFI_BUFFER_TOO_SMALL) ||
+      (Size < sizeof(Info))) {
+    return Zr::PoolPtr<Info>();
+  }
+  Zr::PoolPtr<Info> Buffer(static_cast<Info *>(AllocateZeroPool(Size + sizeof(CHAR16))));
+  if (!Buffer || EFI_ERROR(Root->GetInfo(Root, Type, &Size, Buffer.Get()))) {
+    return Zr::PoolPtr<Info>();
+  }
+  return Buffer;
+}
+
+} // namespace
+
+BOOLEAN VolumeLabelEquals(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *Label)
+{
+  auto Info = GetVolumeInfo<EFI_FILE_SYSTEM_VOLUME_LABEL>(Root, &gEfiFileSystemVolumeLabelInfoIdGuid);
+  return Info && (StrCmp(Info->VolumeLabel, Label) == 0);
+}
+
+BOOLEAN HasFreeSpaceFor(EFI_FILE_PROTOCOL *Root, UINT64 Size)
+{
+  auto Info = GetVolumeInfo<EFI_FILE_SYSTEM_INFO>(Root, &gEfiFileSystemInfoGuid);
+  return Info && (Info->FreeSpace >= Size);
+}
+
+EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path)
+{
+  if ((Volume == nullptr) || (Path == nullptr)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  Zr::FileHandle Root(OpenRootDirectory(Volume));
+  if (!Root) {
+    return EFI_NOT_FOUND;
+  }
+  EFI_FILE_PROTOCOL *File = nullptr;
+  EFI_STATUS Status =
+    Root->Open(Root.Get(), &File, MutableText(Path), EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE, 0);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  return File->Delete(File);
+}
+
+VOID ConnectNvmeControllers(BOOLEAN Recursive)
+{
+  UINTN Count = 0;
+  Zr::PoolPtr<EFI_HANDLE> Handles;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiPciIoProtocolGuid, nullptr, &Count, Handles.Slot()))) {
+    return;
+  }
+  for (UINTN Index = 0; Index < Count; Index++) {
+    EFI_PCI_IO_PROTOCOL *PciIo = nullptr;
+    UINT8 ClassCode[3]         = {};
+    if (EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiPciIoProtocolGuid, reinterpret_cast<VOID **>(&PciIo))) ||
+        EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint8, PCI_CLASSCODE_OFFSET, sizeof ClassCode, ClassCode))) {
+      continue;
+    }
+    if ((ClassCode[2] == PCI_CLASS_MASS_STORAGE) && (ClassCode[1] == PCI_CLASS_MASS_STORAGE_SOLID_STATE)) {
+      gBS->ConnectController(Handles[Index], nullptr, nullptr, Recursive);
+    }
+  }
+}
+
+EFI_STATUS ConnectUsbHostsOnce()
+{
+  if (PcdGetBool(PcdUsbHostControllersConnected)) {
+    return EFI_ALREADY_STARTED;
+  }
+  EFI_STATUS Status = ConnectUsbHostControllers();
+  if (!EFI_ERROR(Status)) {
+    PcdSetBoolS(PcdUsbHostControllersConnected, TRUE);
+  }
+  return Status;
+}
+
+EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback)
+{
+  if (Callback == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  VOID *Signal = nullptr;
+  if (!EFI_ERROR(gBS->LocateProtocol(&gZrDisplayReadySignalGuid, nullptr, &Signal))) {
+    Callback(nullptr, nullptr);
+    return EFI_SUCCESS;
+  }
+  EFI_EVENT Event = nullptr;
+  return RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, Callback, nullptr, &Event);
+}
+
+UINT8 ReadBoardStrap()
+{
+  UINT32 Platform = PcdGet32(PcdPlatformId);
+  if ((Platform != kPlatformWithStrapB5) && (Platform != kPlatformWithStrapB6)) {
+    return 0xFF;
+  }
+  UINT32 Pad = GetBoardStrapPadId();
+  if (!EFI_ERROR(SetGpioPadMode(Pad, kGpioMode))) {
+    ConfigureBoardStrapPadAsInput();
+  }
+  UINT8 Value = 0;
+  return EFI_ERROR(GetGpioInputValue(Pad, &Value)) ? 0xFF : Value;
+}
+
+EFI_STATUS GetMaxImageSize(UINT64 *Size)
+{
+  if (Size == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  ZR_IMAGE_SIZE_LIMIT_PROTOCOL *Limit = nullptr;
+  EFI_STATUS Status =
+    gBS->LocateProtocol(&gZrImageSizeLimitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Limit));
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  Zr::PoolPtr<ZR_IMAGE_LIMIT_RECORD> Record = Zr::AllocateZeroed<ZR_IMAGE_LIMIT_RECORD>();
+  if (!Record) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  Status = Limit->GetLimitRecord(Record.Get());
+  if (!EFI_ERROR(Status)) {
+    *Size = (Record->HalfMaxImageSize > MAX_UINT64 / 2) ? MAX_UINT64 : Record->HalfMaxImageSize * 2;
+  }
+  return Status;
+}
+
+} // namespace EngineReflash
