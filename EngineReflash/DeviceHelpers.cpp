@@ -1,7 +1,6 @@
 /** @file
-  Small device routines the update and recovery build on: volume tests,
-  NVMe and USB connection, deferred start at DisplayReadySignal, the board
-  strap and the image size limit.
+  Small routines the update and recovery build on: volume tests, deferred
+  start at DisplayReadySignal and the image size limit.
 **/
 
 #include <Zr/Scopes.h>
@@ -11,24 +10,16 @@
 extern "C" {
 #include <Guid/FileSystemInfo.h>
 #include <Guid/FileSystemVolumeLabelInfo.h>
-#include <IndustryStandard/Pci.h>
 #include <Library/BaseLib.h>
-#include <Library/GpioPadAccessLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
-#include <Library/ZrBootOptionLib.h>
 #include <Library/ZrCommonLib.h>
 #include <Protocol/ImageSizeLimit.h>
-#include <Protocol/PciIo.h>
 }
 
 namespace EngineReflash {
 
 namespace {
-
-constexpr UINT32 kPlatformWithStrapB5 = 0x7E1A00B5;
-constexpr UINT32 kPlatformWithStrapB6 = 0x7E1A00B6;
-constexpr UINT32 kGpioMode            = 1;
 
 template <typename Info>
 Zr::PoolPtr<Info> GetVolumeInfo(EFI_FILE_PROTOCOL *Root, EFI_GUID *Type)
@@ -77,38 +68,6 @@ EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path)
   return File->Delete(File);
 }
 
-VOID ConnectNvmeControllers(BOOLEAN Recursive)
-{
-  UINTN Count = 0;
-  Zr::PoolPtr<EFI_HANDLE> Handles;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiPciIoProtocolGuid, nullptr, &Count, Handles.Slot()))) {
-    return;
-  }
-  for (UINTN Index = 0; Index < Count; Index++) {
-    EFI_PCI_IO_PROTOCOL *PciIo = nullptr;
-    UINT8 ClassCode[3]         = {};
-    if (EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiPciIoProtocolGuid, reinterpret_cast<VOID **>(&PciIo))) ||
-        EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint8, PCI_CLASSCODE_OFFSET, sizeof ClassCode, ClassCode))) {
-      continue;
-    }
-    if ((ClassCode[2] == PCI_CLASS_MASS_STORAGE) && (ClassCode[1] == PCI_CLASS_MASS_STORAGE_SOLID_STATE)) {
-      gBS->ConnectController(Handles[Index], nullptr, nullptr, Recursive);
-    }
-  }
-}
-
-EFI_STATUS ConnectUsbHostsOnce()
-{
-  if (PcdGetBool(PcdUsbHostControllersConnected)) {
-    return EFI_ALREADY_STARTED;
-  }
-  EFI_STATUS Status = ConnectUsbHostControllers();
-  if (!EFI_ERROR(Status)) {
-    PcdSetBoolS(PcdUsbHostControllersConnected, TRUE);
-  }
-  return Status;
-}
-
 EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback)
 {
   if (Callback == nullptr) {
@@ -121,20 +80,6 @@ EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback)
   }
   EFI_EVENT Event = nullptr;
   return RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, Callback, nullptr, &Event);
-}
-
-UINT8 ReadBoardStrap()
-{
-  UINT32 Platform = PcdGet32(PcdPlatformId);
-  if ((Platform != kPlatformWithStrapB5) && (Platform != kPlatformWithStrapB6)) {
-    return 0xFF;
-  }
-  UINT32 Pad = GetBoardStrapPadId();
-  if (!EFI_ERROR(SetGpioPadMode(Pad, kGpioMode))) {
-    ConfigureBoardStrapPadAsInput();
-  }
-  UINT8 Value = 0;
-  return EFI_ERROR(GetGpioInputValue(Pad, &Value)) ? 0xFF : Value;
 }
 
 EFI_STATUS GetMaxImageSize(UINT64 *Size)

@@ -138,7 +138,8 @@ BOOLEAN ConfirmAutomaticStart(CHAR16 *Title, EFI_STATUS *RunStatus)
     return FALSE;
   }
   CHAR16 *Lines[] = {Soon.Get(), Choice.Get()};
-  UINT64 Selection = 0;
+  // ESC leaves the selection all ones, whether or not the service writes it.
+  UINT64 Selection = MAX_UINT64;
   EFI_STATUS Status = ShowDiagButtonBox(Title, Lines, 2, ZR_BUTTON_OK, ZR_BUTTON_OK, gMessageTimeout, &Selection);
   if ((Status == EFI_ABORTED) && (Selection == MAX_UINT64)) {
     *RunStatus = ZR_DIAG_STATUS_CANCELLED;

@@ -26,18 +26,10 @@ namespace TypeCPd {
 
 namespace {
 
-enum : UINT16 {
-  kStrTitle       = 2,
-  kStrName        = 3,
-  kStrFailedBelow = 4,
-};
 
 constexpr UINTN kMs                  = 1000;
 constexpr UINTN kStallAfterStartUs   = 50 * kMs;
 constexpr UINTN kStepUs              = 50 * kMs;
-/// A controller whose progress stands still this long has stopped.
-constexpr UINTN kProgressStallLimitUs = 30 * 1000 * kMs;
-constexpr UINTN kUnchangedPollStallUs = 10 * kMs;
 
 EFI_STATUS CheckPdImage(const UINT16 (&Current)[4], const UINT16 (&New)[4], UINT8 Index)
 {
@@ -79,38 +71,6 @@ EFI_STATUS CheckPdImage(const UINT16 (&Current)[4], const UINT16 (&New)[4], UINT
 VOID VersionText(const UINT16 (&Version)[4], CHAR16 (&Text)[18])
 {
   UnicodeSPrint(Text, sizeof Text, u"%d.%d.%d"_c16, Version[0], Version[1], Version[2]);
-}
-
-/// Polls the controller's progress until 100; EFI_TIMEOUT when it stops
-/// advancing, the handler's error when a poll fails.
-EFI_STATUS FollowProgress(ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager, UINT8 Index, CHAR16 *CurrentText,
-                          CHAR16 *NewText, UINT8 *Reached)
-{
-  UINT8 Last      = 0;
-  UINTN StillUs   = 0;
-  for (;;) {
-    UINT8 Percent     = 0;
-    EFI_STATUS Status = GetProgress(Index, &Percent);
-    if (EFI_ERROR(Status)) {
-      return Status;
-    }
-    Manager->ShowUpdateProgress(&gZrPdUpdateStringsGuid, kStrTitle, kStrTitle, kStrTitle, kStrName, CurrentText,
-                                NewText, MIN(Percent, 100), 0);
-    *Reached = Percent;
-    if (Percent >= 100) {
-      return EFI_SUCCESS;
-    }
-    if (Percent != Last) {
-      Last    = Percent;
-      StillUs = 0;
-      continue;
-    }
-    if (StillUs >= kProgressStallLimitUs) {
-      return EFI_TIMEOUT;
-    }
-    gBS->Stall(kUnchangedPollStallUs);
-    StillUs += kUnchangedPollStallUs;
-  }
 }
 
 EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, const UINT16 (&Current)[4],
@@ -162,7 +122,7 @@ EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, con
       Manager->ShowUpdateProgress(&gZrPdUpdateStringsGuid, kStrTitle, kStrTitle, kStrTitle, kStrName, CurrentText,
                                   NewText, 0, 0);
       gBS->Stall(kStallAfterStartUs);
-      Status = FollowProgress(Manager, Index, CurrentText, NewText, &Reached);
+      Status = FollowProgress(Index, CurrentText, NewText, &Reached);
     }
   }
   if (Status == EFI_INCOMPATIBLE_VERSION) {

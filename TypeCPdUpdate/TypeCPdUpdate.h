@@ -47,6 +47,22 @@ EFI_STATUS EFIAPI GetProgress(UINT8 Index, UINT8 *Percent);
 EFI_STATUS ReadPdDeviceMode(const ZR_PD_CONTROLLER_RECORD &Record, UINT8 *Mode);
 CHAR16 *AsciiToWideCopy(CONST CHAR8 *Text);
 
+// Strings of the update screens.
+enum : UINT16 {
+  kStrTitle       = 2,
+  kStrName        = 3,
+  kStrFailedBelow = 4,
+};
+
+/// A controller whose progress stands still this long has stopped.
+constexpr UINTN kProgressStallLimitUs = 30u * 1000 * 1000;
+constexpr UINTN kUnchangedPollStallUs = 10u * 1000;
+
+/// Polls the controller's progress and draws it until 100: EFI_TIMEOUT when
+/// it stops advancing, a failed poll's status otherwise. Reached is the last
+/// percentage read.
+EFI_STATUS FollowProgress(UINT8 Index, CHAR16 *CurrentText, CHAR16 *NewText, UINT8 *Reached);
+
 EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image);
 VOID ScheduleRecovery();
 

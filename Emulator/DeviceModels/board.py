@@ -38,6 +38,8 @@ _INTEL = 0x8086
 _P2SB_DEVICE_ID = 0x9D20
 _CMOS_BANK_SIZES = (128, 256)
 _CMOS_CHECKSUM_FIRST, _CMOS_CHECKSUM_LAST, _CMOS_CHECKSUM_HIGH = 0x10, 0x5D, 0x5E
+# What the keyboard controller answers to the EC-version command on a fresh board.
+DEFAULT_EC_VERSION = b"000100"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -143,7 +145,17 @@ def fresh_state() -> bytearray:
     state._put(L["PCH_LPC_CONFIG"] + 2, 2, LPC_DEVICE_ID["lp"])
     state._put(L["PCH_P2SB_CONFIG"], 2, _INTEL)
     state._put(L["PCH_P2SB_CONFIG"] + 2, 2, _P2SB_DEVICE_ID)
+    _put_ec_version(state, DEFAULT_EC_VERSION)
     return state.data
+
+
+def _put_ec_version(state: _Writer, version: bytes | str) -> None:
+    answer = version.encode("ascii") if isinstance(version, str) else bytes(version)
+    if len(answer) > L["KBC_VERSION_LENGTH"]:
+        raise ValueError(f"the EC version answer has at most {L['KBC_VERSION_LENGTH']} bytes, not {len(answer)}")
+    state.data[L["KBC_VERSION"]:L["KBC_VERSION"] + L["KBC_VERSION_LENGTH"]] = \
+        answer.ljust(L["KBC_VERSION_LENGTH"], b"\0")
+    state._put(L["KBC_ANSWER_LENGTH"], 1, len(answer))
 
 
 def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hidden: bool = False,
@@ -153,7 +165,8 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
                   cmos: dict[int, int] | None = None, cmos_bank_size: int = 128,
                   pad_dw0: dict[int, int] | None = None, pad_locks=(), pad_tx_locks=(),
                   pad_owners: dict[int, int] | None = None,
-                  pcr: dict[tuple[int, int], int] | None = None) -> bytearray:
+                  pcr: dict[tuple[int, int], int] | None = None,
+                  ec_version: bytes | str | None = None) -> bytearray:
     """The state bytes for these knobs (see write_initial_state)."""
     if pch not in SERIES:
         raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
@@ -171,6 +184,8 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
     if ec_stale_output is not None:
         state._put(L["EC_OUTPUT"], 1, ec_stale_output)
         state._put(L["EC_OUTPUT_FULL"], 1, 1)
+    if ec_version is not None:
+        _put_ec_version(state, ec_version)
     state._put(L["CMOS_BANK_SIZE"], 2, cmos_bank_size)
     for index, value in (cmos or {}).items():
         state._put(L["CMOS_BYTES"] + _index(index, cmos_bank_size, "upper CMOS"), 1, value)
@@ -205,7 +220,10 @@ def write_initial_state(path: str | os.PathLike, **knobs) -> None:
     ec_input_stuck_full, ec_output_never_ready; cmos {index: value} (raw
     bytes: the checksum stays as given), cmos_bank_size 128 or 256; pad_dw0 {pad: value}, pad_locks and
     pad_tx_locks (pads whose PADCFGLOCK / PADCFGLOCKTX bit is set),
-    pad_owners {pad: owner}; pcr {(community, offset): dword}.
+    pad_owners {pad: owner}; pcr {(community, offset): dword};
+    ec_version: the keyboard controller's answer to the EC-version command
+    0xD7, up to six bytes (str or bytes; default "000100"; fewer bytes, or
+    "", leave the controller silent after them).
     """
     data = initial_state(**knobs)
     path = pathlib.Path(path)
@@ -247,6 +265,10 @@ class ModelState(_Registers):
         self.lpc_device_id = self._get(L["PCH_LPC_CONFIG"] + 2, 2)
         self.p2sb_hidden = bool(self._get(L["PCH_P2SB_HIDDEN"], 1))
         self.sideband_count = self._get(L["PCH_SIDEBAND_COUNT"], 4)
+        length = min(self._get(L["KBC_ANSWER_LENGTH"], 1), L["KBC_VERSION_LENGTH"])
+        self.ec_version = bytes(self.data[L["KBC_VERSION"]:L["KBC_VERSION"] + length])
+        self.kbc_phase = self._get(L["KBC_PHASE"], 1)
+        self.ec_version_queries = self._get(L["KBC_VERSION_QUERIES"], 4)
 
     @property
     def cmos_checksum(self) -> int:

@@ -157,7 +157,9 @@ class Run:
         index = len(self._networks)
         netdev = f"user,id=net{index},restrict=on"
         for guest_port, host_port in sorted((forwards or {}).items()):
-            netdev += f",guestfwd=tcp:{guest_address}:{guest_port}-tcp:127.0.0.1:{host_port}"
+            # One relay process per guest connection (a chardev would carry one only).
+            relay = f"{sys.executable} {pathlib.Path(__file__).with_name('tcp_relay.py')} {host_port}"
+            netdev += f",guestfwd=tcp:{guest_address}:{guest_port}-cmd:{relay}"
         self._networks.append(["-netdev", netdev, "-device", f"{model},netdev=net{index}"])
 
     def qemu_args(self, *args: str) -> None:

@@ -9,7 +9,7 @@ import pathlib
 import re
 
 # The scenario that 'make run' boots when none is named.
-DEFAULT = "plain"
+DEFAULT = "recovery"
 
 _HERE = pathlib.Path(__file__).resolve().parent
 _NAME = re.compile(r"^[a-z][a-z0-9_]*$")
@@ -44,5 +44,7 @@ def describe(name: str) -> str:
 
 
 def listing() -> str:
-    width = max((len(n) for n in names()), default=0)
-    return "\n".join(f"  {n.ljust(width)}  {describe(n)}{'  (default)' if n == DEFAULT else ''}" for n in names())
+    """One line a scenario, under the name 'make run SCENARIO=' takes."""
+    shown = {n: n.replace("_", "-") for n in names()}
+    width = max((len(n) for n in shown.values()), default=0)
+    return "\n".join(f"  {shown[n].ljust(width)}  {describe(n)}{'  (default)' if n == DEFAULT else ''}" for n in names())

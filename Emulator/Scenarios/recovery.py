@@ -8,11 +8,17 @@ with sha256sum and signed with openssl. Nothing of it is committed.
 """
 from __future__ import annotations
 
+import base64
+import http.server
 import pathlib
+import socket
 import subprocess
+import sys
+import threading
+import time
 
 DESCRIPTION = ("OS recovery: the user's request, the source menu, the manifest check, the RAM disk and the "
-               "recovery agent stand-in; sources=local,embedded picks the recovery sources.")
+               "recovery agent stand-in; sources=local,embedded,http or ftp picks the recovery sources.")
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 OS_RECOVERY_GUID = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0"
@@ -26,6 +32,12 @@ MANIFEST_HEADER = "ZR recovery manifest\n"
 IMAGE_URL = "http://10.0.2.100/images/os.wim"
 IMAGE_USER = "imaging"
 IMAGE_PASSWORD = "S3cret-Image-Pass"
+
+# The agent files' network directory, reached through the user network. The
+# password holds characters that would change a URL's host or path.
+NETWORK_HOST = "10.0.2.100"
+AGENT_USER = "agent"
+AGENT_PASSWORD = "Fetch:P@ss/w0rd"
 
 
 def agent_binary(run) -> pathlib.Path:
@@ -94,29 +106,125 @@ def info_log(size: int = 48) -> bytes:
     return bytes(size)
 
 
-def settings(*, request: int, policy: int, embedded: bool, update_allowed: bool, fallback: str) -> str:
+def settings(*, request: int, policy: int, embedded: bool, update_allowed: bool, fallback: str,
+             url: str = "") -> str:
     lines = [
         f"request={request}", f"policy={policy:#x}", f"embedded={1 if embedded else 0}",
         f"update-allowed={1 if update_allowed else 0}", f"fallback={fallback}",
         f"image-url={IMAGE_URL}", f"image-user={IMAGE_USER}", f"image-password={IMAGE_PASSWORD}",
         "config-flags=0x5a", "trigger-flags=0x3",
     ]
+    if url:
+        lines += [f"url={url}", f"user={AGENT_USER}", f"password={AGENT_PASSWORD}"]
     return "\n".join(lines) + "\n"
+
+
+def free_port() -> int:
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class HttpSource:
+    """The agent files over HTTP with basic authentication; with drop set,
+    the agent itself is cut off after half of it."""
+
+    def __init__(self, files: dict[str, bytes], drop: bool):
+        expected = "Basic " + base64.b64encode(f"{AGENT_USER}:{AGENT_PASSWORD}".encode()).decode()
+        self.requests: list[str] = []
+        source = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                source.requests.append(self.path)
+                if self.headers.get("Authorization") != expected:
+                    self.send_error(401)
+                    return
+                name = self.path.removeprefix("/recovery/")
+                data = files.get(name)
+                if data is None:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                if drop and name == AGENT_PATH:
+                    self.wfile.write(data[:len(data) // 2])
+                    self.wfile.flush()
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                    self.close_connection = True
+                    return
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class FtpSource:
+    """The agent files over FTP (pyftpdlib), one passive data port."""
+
+    def __init__(self, directory: pathlib.Path, files: dict[str, bytes]):
+        root = directory / "ftp"
+        for name, data in files.items():
+            path = root / "recovery" / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(data)
+        self.port = free_port()
+        self.passive_port = free_port()
+        self.log = open(directory / "ftp.log", "wb")
+        self.process = subprocess.Popen(
+            [sys.executable, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", str(self.port), "-d", str(root),
+             "-u", AGENT_USER, "-P", AGENT_PASSWORD, "-r", f"{self.passive_port}-{self.passive_port}"],
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    self.close()
+                    raise RuntimeError("the FTP server did not start") from None
+                time.sleep(0.1)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
 
 
 def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: bool = False,
             bad_signature: str = "", bad_hash: str = "", versions: str = "", policy: int = 0x3008,
             update_allowed: bool = False, fallback: str = "fail", info_log_size: int = 48,
-            pending_trigger: int = 0, os_request: bool = False, malformed: str = ""):
-    """sources: comma-separated recovery sources among local and embedded.
+            pending_trigger: int = 0, os_request: bool = False, malformed: str = "", drop: bool = False):
+    """sources: comma-separated recovery sources among local, embedded and
+    one network directory, http or ftp (which allows network recovery).
     bad_signature / bad_hash / malformed: the sources whose manifest is
     signed wrongly, lists a wrong hash for the agent, or holds a line that is
-    no entry. versions: "local=7,embedded=5" gives the agent versions."""
+    no entry. versions: "local=7,embedded=5" gives the agent versions.
+    drop: the HTTP server closes the connection halfway through the agent."""
     chosen = [s for s in sources.split(",") if s]
+    network = [s for s in chosen if s in ("http", "ftp")]
+    if len(network) > 1:
+        raise ValueError("one network directory at most")
+    url = f"{network[0]}://{NETWORK_HOST}/recovery" if network else ""
     spoiled_signature = set(filter(None, bad_signature.split(",")))
     spoiled_hash = set(filter(None, bad_hash.split(",")))
     spoiled_lines = set(filter(None, malformed.split(",")))
-    version_of = {"local": 7, "embedded": 5}
+    version_of = {"local": 7, "embedded": 5, "http": 9, "ftp": 9}
     for item in filter(None, versions.split(",")):
         name, value = item.split("=")
         version_of[name] = int(value)
@@ -128,7 +236,7 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
     run.fw_cfg("opt/zr/recovery/key", file=key_file)
     run.fw_cfg("opt/zr/recovery/settings",
                settings(request=request, policy=policy, embedded="embedded" in chosen, update_allowed=update_allowed,
-                        fallback=fallback))
+                        fallback=fallback, url=url))
 
     for name in chosen:
         files = source_files(run, directory, pem, version=version_of.get(name, 1),
@@ -139,10 +247,17 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
             run.disk("local", files, label="QK_EMR", kind="ahci")
         elif name == "embedded":
             run.disk("embedded", files, label="ZR_EMR", kind="nvme")
+        elif name == "http":
+            server = run.server("http", lambda run, files=files: HttpSource(files, drop))
+            run.network(forwards={80: server.port})
+        elif name == "ftp":
+            server = run.server("ftp", lambda run, files=files: FtpSource(directory, files))
+            run.network(forwards={21: server.port, server.passive_port: server.passive_port})
         else:
             raise ValueError(f"unknown recovery source {name}")
 
     # ZrNvr: recovery on, network as asked, no boot-failure recovery.
+    network_allowed = network_allowed or bool(network)
     run.variable("ZrNvr", SETUP_GUID, bytes([1, 1 if network_allowed else 0, 0, 0]))
     if info_log_size:
         run.variable("OsRecoveryInfoLog", INFO_LOG_GUID, info_log(info_log_size))

@@ -22,4 +22,8 @@ typedef struct {
   ZR_SETTING_HANDLER    SetRepsetSetting;
 } ZR_SETTING_HANDLER_PROTOCOL;
 
+/// The handler GUIDs of the providers.
+extern EFI_GUID  gZrThunderboltSettingHandlerProtocolGuid;
+extern EFI_GUID  gZrWakeOnUsbSettingHandlerProtocolGuid;
+
 #endif

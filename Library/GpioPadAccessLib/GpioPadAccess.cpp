@@ -54,10 +54,12 @@ UINT32 DwordStride(ZR_GPIO_REGISTER_KIND Kind)
   return ((Kind == ZrGpioPadCfgLock) || (Kind == ZrGpioPadCfgLockTx)) ? 8 : 4;
 }
 
+/// DW0 of the pad; 0 for a group the table lacks (callers validate pads, but
+/// an unknown group must not become a stray access).
 UINTN PadDw0Address(ZR_GPIO_PAD_ID Pad)
 {
   const ZR_GPIO_GROUP_ENTRY *Row = Group(GroupIndexOf(Pad));
-  return ZR_PCH_PCR_ADDRESS(Row->Community, Row->PadCfg + kPadCfgStride * PadNumberOf(Pad));
+  return (Row == nullptr) ? 0 : ZR_PCH_PCR_ADDRESS(Row->Community, Row->PadCfg + kPadCfgStride * PadNumberOf(Pad));
 }
 
 BOOLEAN IsHostOwned(ZR_GPIO_PAD_ID Pad)
@@ -117,7 +119,8 @@ extern "C" BOOLEAN EFIAPI IsGpioGroupDwValid(UINT32 GroupId, UINT32 DwIndex)
 
 extern "C" UINT32 EFIAPI ReadGpioPadDw0(ZR_GPIO_PAD_ID Pad)
 {
-  return MmioRead32(PadDw0Address(Pad));
+  UINTN Address = PadDw0Address(Pad);
+  return (Address == 0) ? MAX_UINT32 : MmioRead32(Address);
 }
 
 extern "C" EFI_STATUS EFIAPI GetGpioPadOwner(ZR_GPIO_PAD_ID Pad, UINT32 *Owner)
@@ -220,7 +223,9 @@ extern "C" VOID EFIAPI ModifyGpioPadDw0(ZR_GPIO_PAD_ID Pad, UINT32 AndMask, UINT
   }
 
   UINTN Address = PadDw0Address(Pad);
-  MmioWrite32(Address, OrMask | (AndMask & MmioRead32(Address)));
+  if (Address != 0) {
+    MmioWrite32(Address, OrMask | (AndMask & MmioRead32(Address)));
+  }
 
   if (RelockCfg) {
     LockGpioPadCfg(GroupId, Dword, Bit);

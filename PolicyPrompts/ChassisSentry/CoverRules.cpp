@@ -6,38 +6,14 @@
 
 extern "C" {
 #include <Library/PrintLib.h>
+#include <Library/ZrTimeLib.h>
 }
 
 namespace Cover {
 namespace {
 
-constexpr UINT32 kSecondsPerDay = 86400;
-constexpr UINT8 kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-BOOLEAN IsLeapYear(UINT32 Year)
-{
-  return ((Year % 4 == 0) && (Year % 100 != 0)) || (Year % 400 == 0);
-}
-
-UINT32 DaysOfYear(UINT32 Year)
-{
-  return IsLeapYear(Year) ? 366 : 365;
-}
-
-UINT32 DaysOfMonth(UINT32 Year, UINT32 Month)
-{
-  return ((Month == 2) && IsLeapYear(Year)) ? 29 : kMonthDays[Month - 1];
-}
-
-/// Seconds from 1970-01-01 to 2000-01-01, by the same year lengths.
-UINT64 SecondsTo2000()
-{
-  UINT64 Days = 0;
-  for (UINT32 Year = 1970; Year < 2000; Year++) {
-    Days += DaysOfYear(Year);
-  }
-  return Days * kSecondsPerDay;
-}
+/// The cover store counts seconds from 2000-01-01 00:00:00 UTC.
+constexpr UINT64 kSecondsFrom1970To2000 = 946684800;
 
 BOOLEAN IsAdministratorPolicy(UINT8 Policy)
 {
@@ -89,26 +65,8 @@ BOOLEAN ApplyDecision(ZR_LIDGUARD_INFO &Record, const CoverDecision &Decision, B
 
 EFI_TIME CalendarTime(UINT32 SecondsSince2000)
 {
-  UINT64 Seconds = SecondsTo2000() + SecondsSince2000;
   EFI_TIME Time = {};
-  UINT64 Days = Seconds / kSecondsPerDay;
-  UINT64 Rest = Seconds % kSecondsPerDay;
-  UINT32 Year = 1970;
-  while (Days >= DaysOfYear(Year)) {
-    Days -= DaysOfYear(Year);
-    Year++;
-  }
-  UINT32 Month = 1;
-  while (Days >= DaysOfMonth(Year, Month)) {
-    Days -= DaysOfMonth(Year, Month);
-    Month++;
-  }
-  Time.Year = static_cast<UINT16>(Year);
-  Time.Month = static_cast<UINT8>(Month);
-  Time.Day = static_cast<UINT8>(Days + 1);
-  Time.Hour = static_cast<UINT8>(Rest / 3600);
-  Time.Minute = static_cast<UINT8>((Rest % 3600) / 60);
-  Time.Second = static_cast<UINT8>(Rest % 60);
+  SecondsToEfiTime(kSecondsFrom1970To2000 + SecondsSince2000, &Time, EFI_UNSPECIFIED_TIMEZONE);
   return Time;
 }
 

@@ -5,7 +5,10 @@
 
 #include "ThunderboltSettings.h"
 
+#include <Zr/Pool.h>
+
 extern "C" {
+#include <Library/BaseLib.h>
 #include <Library/PrintLib.h>
 }
 
@@ -72,12 +75,12 @@ BOOLEAN ApplyRules(ZR_SETTING_DESCRIPTOR (&Descriptors)[SettingCount], Zr::ByteV
       }
     } else if (Tb != nullptr) {
       if (Tb->TypeCPorts == 0) {
-        for (UINT64 Key : {1, 2, 3}) {
+        for (UINT64 Key = 1; Key <= 3; Key++) {
           HideSetting(&Descriptors[Key], FALSE, TRUE);
         }
       }
       if (Tb->ThunderboltMode == 0) {
-        for (UINT64 Key : {1, 2}) {
+        for (UINT64 Key = 1; Key <= 2; Key++) {
           HideSetting(&Descriptors[Key], FALSE, TRUE);
         }
       }

@@ -11,6 +11,7 @@
 extern "C" {
 #include <Guid/ZrSetupVariables.h>
 #include <Library/SettingProviderLib.h>
+#include <Protocol/SettingHandler.h>
 #include <Protocol/VariableAccess.h>
 }
 

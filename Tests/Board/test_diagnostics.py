@@ -9,6 +9,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "Emulator" 
 import diagnostics as scenario  # noqa: E402
 
 NO_INTERFACE = 0xC00000000001010F
+CANCELLED = 0xC200000000000009
 
 
 def stored_result(board):
@@ -57,3 +58,15 @@ def test_schedule_falls_due_by_the_clock_only(board_factory, tmp_path):
     assert "Remote Pellorin" not in not_due.console_text()
     status, seconds, _ = stored_result(not_due)
     assert status == 0
+
+
+def test_escape_at_the_prompt_cancels_and_records_it(board_factory, tmp_path):
+    board = board_factory("diagnostics", run_once="1")
+    board.expect_text(r"Remote Pellorin will be executed in few seconds\.", timeout=240)
+    board.send_key("esc")
+    board.expect_text(r"Status of last attempt to execute: The operation was cancelled by the user\.", timeout=60)
+    time.sleep(1)
+    board.screendump(tmp_path / "cancelled.png")
+    board.to_shell(timeout=240)
+    assert "Step 1/4" not in board.console_text()
+    assert stored_result(board)[0] == CANCELLED

@@ -130,3 +130,14 @@ def test_short_info_log_keeps_its_size(board_factory):
     data = board.variable("OsRecoveryInfoLog", INFO_LOG_GUID).data
     assert len(data) == 20
     assert data[0] == 1 and struct.unpack_from("<HI", data, 1) == (7, 3)
+
+
+def test_cancel_in_the_menu_resets_without_a_run(board_factory):
+    board = board_factory("recovery", sources="local")
+    board.expect_text(r"Restore from local", timeout=240)
+    board.send_key("enter")  # Cancel is the default
+    # One SMM notice (accepted), then a warm reset: the next boot starts over.
+    board.wait_debug(r"ZR-RECOVERY smm function=5 type=1", timeout=60)
+    board.wait_debug(r"ZR-RECOVERY platform", timeout=120)
+    assert not re.search(rb"smm function=6", board._debug)
+    assert AGENT_STARTED not in board.console_text()

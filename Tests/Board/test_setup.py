@@ -115,9 +115,6 @@ def test_changed_setting_is_kept_after_save_and_reset(board_factory):
     assert audio is not None and audio.data[1] == 1 and audio.attributes == 0x7
 
 
-@pytest.mark.skip(reason="Create BIOS Administrator Password shows no dialog: CheckPasswordJumper reads the "
-                  "browser's ZR_SecurityOptions, which the Security formset does not declare (only Advanced does), "
-                  "so the read fails and the handler returns at once; the Security varstore list needs mending")
 def test_admin_password_create_change_and_clear(board_factory):
     board = board_factory("setup")
     open_setup(board)

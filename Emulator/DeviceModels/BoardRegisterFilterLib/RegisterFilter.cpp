@@ -53,6 +53,22 @@ VOID Store(FILTER_IO_WIDTH Width, VOID *Buffer, UINT64 Value)
   }
 }
 
+VOID Out8(UINT16 Port, UINT8 Value)
+{
+  __asm__ __volatile__("outb %b0, %w1" : : "a"(Value), "Nd"(Port));
+}
+
+/// A write the models held back and then found not to be theirs goes to the
+/// hardware now, ahead of the access being filtered.
+VOID ReplayReleasedWrite(BoardState &State)
+{
+  UINT16 Port = 0;
+  UINT8 Value = 0;
+  if (Zr::Board::TakeReleasedWrite(State, &Port, &Value)) {
+    Out8(Port, Value);
+  }
+}
+
 /// TRUE when the models answered the read; the value is then in Buffer.
 BOOLEAN ServeRead(Space Kind, FILTER_IO_WIDTH Width, UINTN Address, VOID *Buffer)
 {
@@ -60,12 +76,16 @@ BOOLEAN ServeRead(Space Kind, FILTER_IO_WIDTH Width, UINTN Address, VOID *Buffer
     return FALSE;
   }
   BoardState *State = Zr::Board::LocateSharedState();
-  UINT64 Value = 0;
-  if ((State == nullptr) || !Zr::Board::Read(*State, Kind, Address, BytesOf(Width), &Value)) {
+  if (State == nullptr) {
     return FALSE;
   }
-  Store(Width, Buffer, Value);
-  return TRUE;
+  UINT64 Value = 0;
+  BOOLEAN Served = Zr::Board::Read(*State, Kind, Address, BytesOf(Width), &Value);
+  ReplayReleasedWrite(*State);
+  if (Served) {
+    Store(Width, Buffer, Value);
+  }
+  return Served;
 }
 
 /// TRUE when the models took the write.
@@ -75,7 +95,12 @@ BOOLEAN ServeWrite(Space Kind, FILTER_IO_WIDTH Width, UINTN Address, const VOID 
     return FALSE;
   }
   BoardState *State = Zr::Board::LocateSharedState();
-  return (State != nullptr) && Zr::Board::Write(*State, Kind, Address, BytesOf(Width), Load(Width, Buffer));
+  if (State == nullptr) {
+    return FALSE;
+  }
+  BOOLEAN Served = Zr::Board::Write(*State, Kind, Address, BytesOf(Width), Load(Width, Buffer));
+  ReplayReleasedWrite(*State);
+  return Served;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 /** @file
   The board's bus: decodes the ports and MMIO ranges that the models own and
   hands each access to its device. Owned ranges: EC ports 0x62/0x66, upper
-  CMOS ports 0x72/0x73, the ECAM functions of bus 0 device 0x1F at
+  CMOS ports 0x72/0x73, the keyboard controller's ports 0x60/0x64 (only
+  during the EC-version exchange), the ECAM functions of bus 0 device 0x1F at
   0xF00F8000, and the PCH private configuration window at 0xFD000000.
 **/
 
@@ -117,6 +118,11 @@ VOID WritePcr(PchState &Pch, UINT64 Address, UINT32 Width, UINT64 Value)
   }
 }
 
+BOOLEAN IsKbcPort(UINT64 Address)
+{
+  return (Address == kKbcDataPort) || (Address == kKbcStatusPort);
+}
+
 BOOLEAN ValidWidth(UINT32 Width)
 {
   return (Width == 1) || (Width == 2) || (Width == 4) || (Width == 8);
@@ -128,7 +134,7 @@ BOOLEAN Owns(Space Kind, UINT64 Address)
 {
   if (Kind == Space::Io) {
     return (Address == kEcDataPort) || (Address == kEcCommandPort) || (Address == kCmosIndexPort) ||
-           (Address == kCmosDataPort);
+           (Address == kCmosDataPort) || IsKbcPort(Address);
   }
   return InPchEcam(Address) || InPcr(Address);
 }
@@ -138,7 +144,13 @@ BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64
   if (!Owns(Kind, Address) || !ValidWidth(Width) || (Value == nullptr)) {
     return FALSE;
   }
-  if (Kind == Space::Io) {
+  if ((Kind == Space::Io) && IsKbcPort(Address)) {
+    UINT8 Byte = 0;
+    if ((Width != 1) || !KbcRead(State.Kbc, static_cast<UINT16>(Address), &Byte)) {
+      return FALSE;
+    }
+    *Value = Byte;
+  } else if (Kind == Space::Io) {
     UINT64 Result = 0;
     for (UINT32 Index = 0; Index < Width; Index++) {
       Result |= static_cast<UINT64>(ReadPort(State, static_cast<UINT16>(Address + Index))) << (8 * Index);
@@ -157,6 +169,9 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
   if (!Owns(Kind, Address) || !ValidWidth(Width)) {
     return FALSE;
   }
+  if ((Kind == Space::Io) && IsKbcPort(Address)) {
+    return (Width == 1) && KbcWrite(State.Kbc, static_cast<UINT16>(Address), static_cast<UINT8>(Value));
+  }
   if (Kind == Space::Io) {
     for (UINT32 Index = 0; Index < Width; Index++) {
       WritePort(State, static_cast<UINT16>(Address + Index), static_cast<UINT8>(Value >> (8 * Index)));
@@ -167,6 +182,11 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
     WritePcr(State.Pch, Address, Width, Value);
   }
   return TRUE;
+}
+
+BOOLEAN TakeReleasedWrite(BoardState &State, UINT16 *Port, UINT8 *Value)
+{
+  return (Port != nullptr) && (Value != nullptr) && KbcTakeReleasedWrite(State.Kbc, Port, Value);
 }
 
 VOID Reset(BoardState &State)
@@ -183,6 +203,7 @@ VOID Reset(BoardState &State)
   State.Pch.Series = kSeriesLp;
   LpcReset(State.Pch);
   P2sbReset(State.Pch);
+  KbcReset(State.Kbc);
 }
 
 BOOLEAN HasLayout(const BoardState &State)

@@ -23,6 +23,16 @@ UINT8 CmosRead(ExtCmosState &Cmos, UINT16 Port);
 VOID CmosWrite(ExtCmosState &Cmos, UINT16 Port, UINT8 Value);
 VOID CmosReset(ExtCmosState &Cmos);
 
+// The keyboard controller's EC-version answer, ports 0x60 and 0x64. Only
+// single-byte accesses of that exchange are claimed (TRUE); the rest belong
+// to the real controller.
+constexpr UINT16 kKbcDataPort = 0x60;
+constexpr UINT16 kKbcStatusPort = 0x64;
+BOOLEAN KbcRead(KbcState &Kbc, UINT16 Port, UINT8 *Value);
+BOOLEAN KbcWrite(KbcState &Kbc, UINT16 Port, UINT8 Value);
+BOOLEAN KbcTakeReleasedWrite(KbcState &Kbc, UINT16 *Port, UINT8 *Value);
+VOID KbcReset(KbcState &Kbc);
+
 // PCH series of the pad layout.
 constexpr UINT8 kSeriesH = ZR_BOARD_SERIES_H;
 constexpr UINT8 kSeriesLp = ZR_BOARD_SERIES_LP;

@@ -17,6 +17,6 @@ target_compile_options(BoardDataDxeCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODU
 
 zr_add_host_test(BoardDataDxeTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformSupportTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BoardRulesTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/SmbiosTablesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SmbiosTablesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/EcVersionTest.cpp
   LIBRARIES BoardDataDxeCore BoardDataErrorSignalLib BoardDataEcLib
   INF BoardDataDxe/BoardDataDxe.inf)

@@ -13,10 +13,15 @@
 
 extern "C" {
 #include <Library/DevicePathLib.h>
+#include <Library/DxeServicesTableLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/ImageSizeLimit.h>
 }
+
+// The boot option library that the embedded-device helpers carry wants DXE
+// services; no path under test reaches them.
+EFI_DXE_SERVICES *gDS = nullptr;
 
 namespace {
 

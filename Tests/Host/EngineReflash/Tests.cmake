@@ -12,9 +12,8 @@ zr_add_host_test(EngineReflashTest
   LIBRARIES EngineReflashCore
   INF EngineReflash/EngineReflash.inf)
 
-# The image files and the volume helpers they use. ZrCommonLib, ZrBootOptionLib
-# and DevFwUpdateLib come from their own folders.
-zr_add_product_library(EngineReflashGpioLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
+# The image files and the volume helpers they use. ZrCommonLib,
+# ZrBootOptionLib and DevFwUpdateLib come from their own folders.
 zr_add_product_library(EngineReflashEmbeddedLib Library/EmbeddedRecoveryDeviceLib/EmbeddedRecoveryDeviceLib.inf)
 add_library(EngineReflashFiles STATIC
   "${ZR_ROOT}/EngineReflash/ImageFiles.cpp"
@@ -24,5 +23,5 @@ target_include_directories(EngineReflashFiles PUBLIC "${ZR_ROOT}/EngineReflash")
 target_compile_options(EngineReflashFiles PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 zr_add_host_test(EngineReflashFilesTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageFilesTest.cpp
-  LIBRARIES EngineReflashFiles DevFwUpdateLib EngineReflashEmbeddedLib ZrBootOptionLib EngineReflashGpioLib ZrCommonLib
+  LIBRARIES EngineReflashFiles DevFwUpdateLib EngineReflashEmbeddedLib ZrBootOptionLib ZrCommonLib
   INF EngineReflash/EngineReflash.inf)

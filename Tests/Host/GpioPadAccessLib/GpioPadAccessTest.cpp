@@ -148,6 +148,16 @@ TEST_F(GpioTest, UnlockedPadNeedsNoSideband)
   EXPECT_TRUE(SidebandTargets().empty());
 }
 
+TEST_F(GpioTest, PadOfAnUnknownGroupIsNeverAccessed)
+{
+  ASSERT_EQ(DetectPchSeries(), ZR_PCH_SERIES_LP);
+  Fw().Bus().ClearLog();
+  ZR_GPIO_PAD_ID Pad = 0x04200001;  // group 0x20: PCH-LP has 15
+  EXPECT_EQ(ReadGpioPadDw0(Pad), MAX_UINT32);
+  ModifyGpioPadDw0(Pad, 0, 0xFFFFFFFF);
+  EXPECT_EQ(Fw().Bus().Reads() + Fw().Bus().Writes(), 0u);
+}
+
 TEST_F(GpioTest, AbsentRegistersReadAsZeroWithoutAccess)
 {
   UsePchH();

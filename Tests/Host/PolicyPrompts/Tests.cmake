@@ -8,6 +8,11 @@ target_include_directories(PolicyPromptRules PUBLIC
   "${ZR_ROOT}/PolicyPrompts/ChassisSentry" "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt")
 target_compile_options(PolicyPromptRules PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 
+if(NOT TARGET ZrTimeLib)
+  zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
+endif()
+target_link_libraries(PolicyPromptRules PUBLIC ZrTimeLib)
+
 zr_add_host_test(PolicyPromptsTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RecallSearchTest.cpp
   LIBRARIES PolicyPromptRules)

@@ -216,18 +216,18 @@ TEST_F(RadioStateTest, WwanRecordByAction)
     std::memset(&Record, 0x5A, sizeof Record);
     UINT8 EcD7 = 0xFF;
     RecordWwan(&Record, T.Action, 1, A, B, C, &EcD7);
-    EXPECT_EQ(Record.WwanOnly, T.WwanOnly) << unsigned(T.Action);
-    EXPECT_EQ(Record.GpsOnly, T.GpsOnly) << unsigned(T.Action);
-    EXPECT_EQ(Record.WwanGpsCombo, T.Combo) << unsigned(T.Action);
-    EXPECT_EQ(Record.TileModule, T.Tile) << unsigned(T.Action);
-    EXPECT_EQ(Record.WwanBus, T.Bus) << unsigned(T.Action);
-    EXPECT_EQ(Record.WwanId1, T.Id1) << unsigned(T.Action);
-    EXPECT_EQ(Record.WwanAlternateId, T.Alternate) << unsigned(T.Action);
-    EXPECT_EQ(Record.WwanId2, T.Id2) << unsigned(T.Action);
-    EXPECT_EQ(Record.WwanId3, T.Id3) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanOnly, T.WwanOnly) << unsigned(T.Action);
+    EXPECT_EQ(+Record.GpsOnly, T.GpsOnly) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanGpsCombo, T.Combo) << unsigned(T.Action);
+    EXPECT_EQ(+Record.TileModule, T.Tile) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanBus, T.Bus) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanId1, T.Id1) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanAlternateId, T.Alternate) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanId2, T.Id2) << unsigned(T.Action);
+    EXPECT_EQ(+Record.WwanId3, T.Id3) << unsigned(T.Action);
     EXPECT_EQ(EcD7, T.EcD7) << unsigned(T.Action);
     // Bytes that are not the record's are written back as they were read.
-    EXPECT_EQ(Record.BluetoothUsbId, 0x5A5A5A5Au);
+    EXPECT_EQ(+Record.BluetoothUsbId, 0x5A5A5A5Au);
     EXPECT_EQ(Record.Reserved38[12], 0x5A);
   }
 }
@@ -236,19 +236,19 @@ TEST_F(RadioStateTest, BluetoothRecord)
 {
   ZR_WIRELESS_DEV_ID Record = {};
   EXPECT_FALSE(RecordBluetooth(&Record, kBluetoothFound, 0x0AAA8087, 0x02F08086, 0x00708086));
-  EXPECT_EQ(Record.BluetoothKind, kBluetoothOnWlan);
-  EXPECT_EQ(Record.BluetoothPresent, 1);
-  EXPECT_EQ(Record.BluetoothUsbId, 0x0AAA8087u);
+  EXPECT_EQ(+Record.BluetoothKind, kBluetoothOnWlan);
+  EXPECT_EQ(+Record.BluetoothPresent, 1);
+  EXPECT_EQ(+Record.BluetoothUsbId, 0x0AAA8087u);
 
   EXPECT_TRUE(RecordBluetooth(&Record, kBluetoothNone, 0x1234, 0x27238086, 0x00848086));
-  EXPECT_EQ(Record.BluetoothKind, kBluetoothSeparate);
-  EXPECT_EQ(Record.BluetoothPresent, 0);
-  EXPECT_EQ(Record.BluetoothUsbId, 0u);
-  EXPECT_EQ(Record.WlanId, 0x27238086u);
+  EXPECT_EQ(+Record.BluetoothKind, kBluetoothSeparate);
+  EXPECT_EQ(+Record.BluetoothPresent, 0);
+  EXPECT_EQ(+Record.BluetoothUsbId, 0u);
+  EXPECT_EQ(+Record.WlanId, 0x27238086u);
 
   EXPECT_FALSE(RecordBluetooth(&Record, kBluetoothFactoryDisabled, 0, 0x02F08086, 0x00708086));
-  EXPECT_EQ(Record.BluetoothKind, kBluetoothSeparate);
-  EXPECT_EQ(Record.BluetoothPresent, 1);
+  EXPECT_EQ(+Record.BluetoothKind, kBluetoothSeparate);
+  EXPECT_EQ(+Record.BluetoothPresent, 1);
 }
 
 }  // namespace

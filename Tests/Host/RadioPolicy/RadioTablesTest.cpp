@@ -72,8 +72,8 @@ TEST_F(RadioTablesTest, SlotModulesByPlatformAndBus)
     {0x7E1A00B5, kWwanBusPcie, 0, 0x73608086, 0, TRUE, kWwanGpsCombo, 1},
     {0x7E1A00B5, kWwanBusPcie, 0, 0x12345678, 0x83377E1A, TRUE, kWwanGpsCombo, 1},  // subsystem id alone
     {0x7E1A00B6, kWwanBusPcie, 0, 0x75608086, 0x85077E1A, TRUE, kWwanGpsCombo, 1},
-    {0x7E1A00B6, kWwanBusUsb, 0, 0x73608086, 0, FALSE, kWwanGpsCombo, 0},  // a PCI id on USB
-    {0x7E1A00B6, kWwanBusPcie, 0xA31D5C2D, 0, 0x1, FALSE, kWwanGpsCombo, 0},
+    {0x7E1A00B6, kWwanBusUsb, 0x12345678, 0x73608086, 0x83377E1A, FALSE, kWwanGpsCombo, 0},  // PCI ids on USB
+    {0x7E1A00B6, kWwanBusPcie, 0xA31D5C2D, 0x11118086, 0x22227E1A, FALSE, kWwanGpsCombo, 0},  // a USB id on PCIe
     {0x7E1A00B6, 3, 0xA31D5C2D, 0x73608086, 0x83377E1A, FALSE, kWwanGpsCombo, 0},
     {0x7E1A00B7, kWwanBusUsb, 0xA31D5C2D, 0, 0, FALSE, kWwanGpsCombo, 0},  // unlisted platform
   };

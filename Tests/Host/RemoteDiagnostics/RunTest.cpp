@@ -68,8 +68,8 @@ TEST_F(RunTest, ManualRunWithoutAnInterfaceRecordsTheNetworkCode)
   auto &Calls = Fw().Platform().DialogCalls();
   ASSERT_EQ(Calls.size(), 2u);
   EXPECT_EQ(Calls[0].Member, "ShowDialog");
-  EXPECT_EQ(Calls[0].Lines, (std::vector<std::u16string>{u"Step 1/4 - Configuring the network",
-                                                         u"This may take a few minutes"}));
+  EXPECT_EQ(Calls[0].Lines,
+            (std::vector<std::u16string>{u"Step 1/4 - Configuring the network", u"This may take a few minutes"}));
   EXPECT_EQ(Calls[1].Member, "ShowChoiceBox");
   EXPECT_EQ(Calls[1].Title, u"Remote Pellorin Execution");
   EXPECT_EQ(Calls[1].Lines[0], u"Status of last attempt to execute: No network interface.");

@@ -1,5 +1,7 @@
 # The remote diagnostics' time library and the pure parts of the driver.
-zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
+if(NOT TARGET ZrTimeLib)
+  zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
+endif()
 
 # The driver's pure parts: texts, URLs, names and run rules.
 add_library(RemoteDiagParts STATIC

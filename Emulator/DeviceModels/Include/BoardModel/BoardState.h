@@ -72,11 +72,32 @@ struct PchState {
   UINT32 Pcr[ZR_BOARD_PCH_PCR_COMMUNITIES][ZR_BOARD_PCH_PCR_COMMUNITY_SIZE / 4];
 };
 
+/// Phases of the keyboard controller's EC-version exchange.
+enum KbcPhase : UINT8 {
+  KbcIdle = 0,
+  KbcCommandByteHeld = 1,  ///< command 0x60 held back: a data read next makes it the version query's
+  KbcAnswering = 2,        ///< command 0xD7 taken, the version bytes come next
+};
+
+/// The EC's version answer through the keyboard controller, ports 0x60/0x64.
+/// Only that exchange is modelled; every other access reaches the real
+/// controller, so the keyboard keeps working.
+struct KbcState {
+  UINT8 Version[ZR_BOARD_KBC_VERSION_LENGTH];
+  UINT8 AnswerLength;  ///< bytes of Version given; after them the controller is silent
+  UINT8 Phase;         ///< KbcPhase
+  UINT8 Next;          ///< index of the next answer byte
+  UINT8 ReleaseHeld;   ///< the held 0x60 turned out not to be ours: the real controller gets it first
+  UINT8 Reserved0[2];
+  UINT32 VersionQueries;  ///< 0xD7 commands taken
+};
+
 struct BoardState {
   StateHeader Header;
   EcState Ec;
   ExtCmosState Cmos;
   PchState Pch;
+  KbcState Kbc;
 };
 
 #pragma pack(pop)
@@ -105,6 +126,12 @@ static_assert(OFFSET_OF(BoardState, Pch.SidebandCount) == ZR_BOARD_PCH_SIDEBAND_
 static_assert(OFFSET_OF(BoardState, Pch.LpcConfig) == ZR_BOARD_PCH_LPC_CONFIG);
 static_assert(OFFSET_OF(BoardState, Pch.P2sbConfig) == ZR_BOARD_PCH_P2SB_CONFIG);
 static_assert(OFFSET_OF(BoardState, Pch.Pcr) == ZR_BOARD_PCH_PCR);
+static_assert(OFFSET_OF(BoardState, Kbc.Version) == ZR_BOARD_KBC_VERSION);
+static_assert(OFFSET_OF(BoardState, Kbc.AnswerLength) == ZR_BOARD_KBC_ANSWER_LENGTH);
+static_assert(OFFSET_OF(BoardState, Kbc.Phase) == ZR_BOARD_KBC_PHASE);
+static_assert(OFFSET_OF(BoardState, Kbc.Next) == ZR_BOARD_KBC_NEXT);
+static_assert(OFFSET_OF(BoardState, Kbc.ReleaseHeld) == ZR_BOARD_KBC_RELEASE_HELD);
+static_assert(OFFSET_OF(BoardState, Kbc.VersionQueries) == ZR_BOARD_KBC_VERSION_QUERIES);
 
 }  // namespace Zr::Board
 

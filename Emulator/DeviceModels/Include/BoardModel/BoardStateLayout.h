@@ -10,8 +10,8 @@
 #define ZR_BOARD_STATE_LAYOUT_H_
 
 #define ZR_BOARD_STATE_MAGIC   0x5342525A  // "ZRBS"
-#define ZR_BOARD_STATE_VERSION 1
-#define ZR_BOARD_STATE_SIZE    0x5440
+#define ZR_BOARD_STATE_VERSION 2
+#define ZR_BOARD_STATE_SIZE    0x5450
 #define ZR_BOARD_FILE_SIZE     0x100000  // the shared memory behind it
 
 // Header
@@ -48,5 +48,14 @@
 #define ZR_BOARD_PCH_PCR_COMMUNITY_SIZE   0x1000
 #define ZR_BOARD_SERIES_H                 1
 #define ZR_BOARD_SERIES_LP                2
+
+// Keyboard controller's EC-version answer, ports 0x60/0x64
+#define ZR_BOARD_KBC_VERSION         0x5440  // 6 bytes: the answer to command 0xD7
+#define ZR_BOARD_KBC_ANSWER_LENGTH   0x5446  // bytes of it given; fewer: silent after them
+#define ZR_BOARD_KBC_PHASE           0x5447
+#define ZR_BOARD_KBC_NEXT            0x5448
+#define ZR_BOARD_KBC_RELEASE_HELD    0x5449
+#define ZR_BOARD_KBC_VERSION_QUERIES 0x544C  // UINT32: 0xD7 commands taken
+#define ZR_BOARD_KBC_VERSION_LENGTH  6
 
 #endif

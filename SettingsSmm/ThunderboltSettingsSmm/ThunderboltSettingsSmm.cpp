@@ -1,0 +1,113 @@
+/** @file
+  Thunderbolt settings for the SMM configuration registry: the entry, the
+  ReadyToLock work and the handler table; the rules are elsewhere.
+**/
+
+#include "ThunderboltSettings.h"
+
+#include <Zr/Pool.h>
+
+extern "C" {
+#include <Guid/ZrFactoryVariables.h>
+#include <Library/PcdLib.h>
+#include <Library/SmmServicesTableLib.h>
+#include <Protocol/SmmReadyToLock.h>
+#include <Protocol/SmmVariable.h>
+}
+
+namespace {
+
+using namespace Thunderbolt;
+
+constexpr UINT8 NoController = 0xFF;
+constexpr UINTN FactoryFlagsSize = 2;
+
+template <typename T>
+T *LocateSmm(EFI_GUID *Guid)
+{
+  VOID *Interface = nullptr;
+  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+}
+
+EFI_STATUS EFIAPI GetCurrent(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
+{
+  return GetField(Key, Obj, Context, TRUE);
+}
+EFI_STATUS EFIAPI SetCurrent(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
+{
+  return SetField(Key, Obj, Context, TRUE);
+}
+EFI_STATUS EFIAPI Reserved(UINT64, ZR_BUFFER_WRITER *, ZR_VARIABLE_ACCESS_CONTEXT *)
+{
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS EFIAPI GetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
+{
+  return GetField(Key, Obj, Context, FALSE);
+}
+EFI_STATUS EFIAPI SetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
+{
+  return SetField(Key, Obj, Context, FALSE);
+}
+
+constinit ZR_SETTING_HANDLER_PROTOCOL HandlerTable = {GetCurrent, SetCurrent, Reserved, GetRepset, SetRepset};
+
+/// A whole variable through the SMM variable service; empty when unreadable or short.
+Zr::PoolPtr<UINT8> ReadWhole(EFI_SMM_VARIABLE_PROTOCOL *Variables, CONST CHAR16 *Name, EFI_GUID *Guid, UINTN MinimumSize, UINTN *Size)
+{
+  Zr::PoolPtr<UINT8> Data;
+  *Size = 0;
+  if (Variables != nullptr) {
+    ReadVariableAlloc(Variables->SmmGetVariable, Name, Guid, MinimumSize, Data.VoidSlot(), Size);
+  }
+  return Data;
+}
+
+EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
+{
+  auto *Registry = LocateSmm<ZR_SETTING_REGISTRY_PROTOCOL>(&gZrSettingRegistryProtocolGuid);
+  if (Registry != nullptr) {
+    auto *Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
+    UINTN SettingsSize = 0;
+    UINTN FlagsSize = 0;
+    UINTN TechSize = 0;
+    Zr::PoolPtr<UINT8> Settings = ReadWhole(Variables, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT), &SettingsSize);
+    Zr::PoolPtr<UINT8> Flags = ReadWhole(Variables, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize, &FlagsSize);
+    Zr::PoolPtr<UINT8> Tech = ReadWhole(Variables, u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
+                                        OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) + 1, &TechSize);
+
+    ResetDescriptors(gState.Descriptors);
+    gState.HideNoSecurity = ApplyRules(gState.Descriptors, Zr::ByteView(Settings.Get(), SettingsSize), Zr::ByteView(Flags.Get(), FlagsSize));
+    BOOLEAN DmaProtection = Tech && (reinterpret_cast<ZR_INTEL_TECHNOLOGIES_OPTIONS *>(Tech.Get())->DmaProtection != 0);
+
+    EFI_STATUS Failed = EFI_SUCCESS;
+    for (UINT64 Key = 0; Key < KeyControllerVersion; Key++) {
+      ZR_SETTING_VALUE_LIST *List = (Key == KeySecurityLevel) ? SecurityLevelList(ChooseSecurityList(DmaProtection, gState.HideNoSecurity)) : EnableList();
+      EFI_STATUS Status = RegisterPresentSettings(Registry, &gState.Descriptors[Key], List, 1, FALSE);
+      Failed = EFI_ERROR(Failed) ? Failed : Status;
+    }
+    if (Registry->RegisterTextSettings != nullptr) {
+      ZR_TEXT_SETTING_LIMITS Limits = {0, 21};
+      EFI_STATUS Status = Registry->RegisterTextSettings(&gState.Descriptors[KeyControllerVersion], &Limits, 1);
+      Failed = EFI_ERROR(Failed) ? Failed : Status;
+    }
+    if (Tech && !EFI_ERROR(Failed)) {
+      EFI_HANDLE Handle = nullptr;
+      gSmst->SmmInstallProtocolInterface(&Handle, &gZrThunderboltSettingHandlerProtocolGuid, EFI_NATIVE_INTERFACE, &HandlerTable);
+    }
+  }
+  gState.VariableAccess = LocateSmm<ZR_VARIABLE_ACCESS_PROTOCOL>(&gZrVariableAccessProtocolGuid);
+  gState.FieldAccess = LocateSmm<ZR_VARIABLE_FIELD_ACCESS_PROTOCOL>(&gZrVariableFieldAccessProtocolGuid);
+  return (gState.FieldAccess != nullptr) ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+} // namespace
+
+extern "C" EFI_STATUS EFIAPI ThunderboltSettingsEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
+{
+  if (PcdGet8(PcdThunderboltId) == NoController) {
+    return EFI_SUCCESS;
+  }
+  VOID *Registration = nullptr;
+  return gSmst->SmmRegisterProtocolNotify(&gEfiSmmReadyToLockProtocolGuid, ThunderboltSettingsReadyToLock, &Registration);
+}
