@@ -36,9 +36,20 @@ constexpr UINT16 MaxPasswordLength = 32;
 constexpr UINT8 CredentialMode = 1;
 constexpr UINTN MaxPolicyLines = 10;
 
-CONST CHAR16 *const AdminName = u"AdminPW"_c16;
-CONST CHAR16 *const PowerOnName = u"PowerOnPW"_c16;
-CONST CHAR16 *const LocalUserName = u"QorvLocalUser1"_c16;
+// Functions, not pointer constants: the _c16 cast is no constant expression,
+// so such a pointer would need a constructor, which never runs here.
+CONST CHAR16 *AdminName()
+{
+  return u"AdminPW"_c16;
+}
+CONST CHAR16 *PowerOnName()
+{
+  return u"PowerOnPW"_c16;
+}
+CONST CHAR16 *LocalUserName()
+{
+  return u"QorvLocalUser1"_c16;
+}
 
 /// An entered text: wiped over its whole length, then freed.
 class EnteredText {
@@ -122,8 +133,8 @@ EFI_STATUS AskText(ZR_PROMPT_DIALOG_PROTOCOL *Prompt, EFI_STRING Title, UINT16 L
 BOOLEAN ReadSecurityOptions(ZR_SECURITY_OPTIONS *Options)
 {
   UINTN Size = sizeof(*Options);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                     Options)) &&
+  return !EFI_ERROR(
+           gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size, Options)) &&
          (Size == sizeof(*Options));
 }
 
@@ -174,8 +185,8 @@ VOID ShowPasswordPolicy(ZR_PROMPT_DIALOG_PROTOCOL *Prompt)
 EFI_STATUS CheckPasswordJumper()
 {
   ZR_SECURITY_OPTIONS Options;
-  BOOLEAN Read =
-    HiiGetBrowserData(&gZrSetupVariableGuid, u"ZR_SecurityOptions"_c16, sizeof(Options), reinterpret_cast<UINT8 *>(&Options));
+  BOOLEAN Read = HiiGetBrowserData(&gZrSetupVariableGuid, u"ZR_SecurityOptions"_c16, sizeof(Options),
+                                   reinterpret_cast<UINT8 *>(&Options));
   UINT8 Query[2] = {SetupQueryPasswordJumperRemoved, 0};
   SendSetupSmmQuery(Query);
   if ((Query[1] != 0) && Read && (Options.JumperBlocksCreate == 1)) {
@@ -214,14 +225,14 @@ EFI_STATUS CreatePasswordDialog(CONST CHAR16 *Name)
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  BOOLEAN Admin = (StrCmp(Name, AdminName) == 0);
+  BOOLEAN Admin = (StrCmp(Name, AdminName()) == 0);
   UINT16 TitleId = Admin ? MsgAdminPassword : MsgPowerOnPassword;
   UINT16 LineId = Admin ? MsgEnterAdminPassword : MsgEnterPowerOnPassword;
   CredentialState Existing = Query(Credentials, Name);
   if ((Existing.Status != EFI_NOT_FOUND) || (Existing.State != 0)) {
     return EFI_ALREADY_STARTED;
   }
-  CredentialState LocalUser = Query(Credentials, LocalUserName);
+  CredentialState LocalUser = Query(Credentials, LocalUserName());
   if (!EFI_ERROR(LocalUser.Status) && (LocalUser.State == 1)) {
     Status = EnterLocalUserMode();
     if (EFI_ERROR(Status)) {
@@ -261,18 +272,18 @@ EFI_STATUS ChangePasswordDialog(CONST CHAR16 *Name)
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  BOOLEAN Admin = (StrCmp(Name, AdminName) == 0);
+  BOOLEAN Admin = (StrCmp(Name, AdminName()) == 0);
   UINT16 TitleId = Admin ? MsgChangeAdminPassword : MsgChangePowerOnPassword;
   Zr::PoolPtr<CHAR16> Title(GetHiiStringWithFallback(gSetupMessageHiiHandle, TitleId));
   EnteredText Old, New, Confirm;
   CredentialState Target = {EFI_NOT_FOUND, 0, 0};
-  CredentialState LocalUser = Query(Credentials, LocalUserName);
+  CredentialState LocalUser = Query(Credentials, LocalUserName());
   BOOLEAN LocalUserMode = Admin && !EFI_ERROR(LocalUser.Status) && (LocalUser.State == 1);
   if (LocalUserMode) {
     ZR_PASSWORD_ENTRY_MODE_PROTOCOL *Mode = nullptr;
     Status = Locate(&gZrPasswordEntryModeProtocolGuid, &Mode);
     if (!EFI_ERROR(Status)) {
-      Target = Query(Credentials, AdminName);
+      Target = Query(Credentials, AdminName());
       Status = Target.Status;
     }
     if (EFI_ERROR(Status)) {
@@ -320,8 +331,8 @@ EFI_STATUS ChangePasswordDialog(CONST CHAR16 *Name)
     ShowOneLine(TitleId, MsgPasswordsDiffer);
     return EFI_INVALID_PARAMETER;
   }
-  Status = Credentials->ChangeCredential(Target.Handle, CredentialMode, LocalUserMode ? New.Text() : Old.Text(),
-                                         New.Text());
+  Status =
+    Credentials->ChangeCredential(Target.Handle, CredentialMode, LocalUserMode ? New.Text() : Old.Text(), New.Text());
   if (Status == EFI_SECURITY_VIOLATION) {
     ShowPasswordPolicy(Prompt);
   } else if (Status == EFI_ACCESS_DENIED) {
@@ -339,11 +350,11 @@ BOOLEAN AudioFeedbackWanted()
   if (Wanted < 0) {
     UINT8 Bytes[2] = {};
     UINTN Size = sizeof(Bytes);
-    Wanted = (!EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_AudioAlert"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                          Bytes)) &&
-              (Size == sizeof(Bytes)) && (Bytes[0] != 0) && (Bytes[1] != 0))
-               ? 1
-               : 0;
+    Wanted =
+      (!EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_AudioAlert"_c16), &gZrSetupVariableGuid, nullptr, &Size, Bytes)) &&
+       (Size == sizeof(Bytes)) && (Bytes[0] != 0) && (Bytes[1] != 0))
+        ? 1
+        : 0;
   }
   return Wanted == 1;
 }
@@ -361,8 +372,8 @@ BOOLEAN SmcInProgress()
 {
   UINT8 Value = 0;
   UINTN Size = sizeof(Value);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(u"SmcInProgress"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                     &Value)) &&
+  return !EFI_ERROR(
+           gRT->GetVariable(MutableText(u"SmcInProgress"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Value)) &&
          (Size == sizeof(Value)) && (Value != 0);
 }
 
@@ -377,11 +388,11 @@ BOOLEAN PromptAdminCredential(EnteredText &Text)
   if (EFI_ERROR(Locate(&gZrCredentialQueryProtocolGuid, &Credentials))) {
     return TRUE;  // no credential service: no password can be set
   }
-  CredentialState LocalUser = Query(Credentials, LocalUserName);
+  CredentialState LocalUser = Query(Credentials, LocalUserName());
   if (!EFI_ERROR(LocalUser.Status)) {
     return !EFI_ERROR(EnterLocalUserMode());
   }
-  CredentialState Admin = Query(Credentials, AdminName);
+  CredentialState Admin = Query(Credentials, AdminName());
   if ((Admin.Status == EFI_NOT_FOUND) && (Admin.State == 0)) {
     return TRUE;
   }
@@ -394,9 +405,9 @@ BOOLEAN PromptAdminCredential(EnteredText &Text)
   if (Status == EFI_ABORTED) {
     return FALSE;
   }
-  BOOLEAN Match = !EFI_ERROR(Status) && Text.Present() &&
-                  Credentials->VerifyCredential(Admin.Handle, CredentialMode, 0, Text.Text(),
-                                                Text.Length() * sizeof(CHAR16));
+  BOOLEAN Match =
+    !EFI_ERROR(Status) && Text.Present() &&
+    Credentials->VerifyCredential(Admin.Handle, CredentialMode, 0, Text.Text(), Text.Length() * sizeof(CHAR16));
   if (!Match) {
     SoundAlert();
     ShowOneLine(MsgAdminCredentials, MsgInvalidCredentials);
@@ -414,14 +425,14 @@ BOOLEAN ConfirmRestoreSecurityDefaults()
   return CallSettingsDefaults(ZR_SETTINGS_DEFAULTS_RESTORE_SECURITY, Text.Text()) == EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI OnCreateAdminPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
 {
   if ((Block == nullptr) || (Block->QuestionId != 0x2027)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_ERROR(CheckPasswordJumper()) ? EFI_INVALID_PARAMETER : CreatePasswordDialog(AdminName);
+  return EFI_ERROR(CheckPasswordJumper()) ? EFI_INVALID_PARAMETER : CreatePasswordDialog(AdminName());
 }
 
 extern "C" EFI_STATUS EFIAPI OnCreatePowerOnPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
@@ -429,7 +440,7 @@ extern "C" EFI_STATUS EFIAPI OnCreatePowerOnPassword(ZR_QUESTION_CALLBACK_BLOCK 
   if ((Block == nullptr) || (Block->QuestionId != 0x2028)) {
     return EFI_INVALID_PARAMETER;
   }
-  return EFI_ERROR(CheckPasswordJumper()) ? EFI_INVALID_PARAMETER : CreatePasswordDialog(PowerOnName);
+  return EFI_ERROR(CheckPasswordJumper()) ? EFI_INVALID_PARAMETER : CreatePasswordDialog(PowerOnName());
 }
 
 extern "C" EFI_STATUS EFIAPI OnChangeAdminPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
@@ -437,7 +448,7 @@ extern "C" EFI_STATUS EFIAPI OnChangeAdminPassword(ZR_QUESTION_CALLBACK_BLOCK *B
   if ((Block == nullptr) || (Block->QuestionId != 0x2015)) {
     return EFI_INVALID_PARAMETER;
   }
-  return ChangePasswordDialog(AdminName);
+  return ChangePasswordDialog(AdminName());
 }
 
 extern "C" EFI_STATUS EFIAPI OnChangePowerOnPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
@@ -445,7 +456,7 @@ extern "C" EFI_STATUS EFIAPI OnChangePowerOnPassword(ZR_QUESTION_CALLBACK_BLOCK 
   if ((Block == nullptr) || (Block->QuestionId != 0x2014)) {
     return EFI_INVALID_PARAMETER;
   }
-  return ChangePasswordDialog(PowerOnName);
+  return ChangePasswordDialog(PowerOnName());
 }
 
 extern "C" EFI_STATUS EFIAPI OnRestoreSecurityDefaults(ZR_QUESTION_CALLBACK_BLOCK *Block)

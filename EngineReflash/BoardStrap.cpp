@@ -15,9 +15,9 @@ namespace {
 
 constexpr UINT32 kPlatformWithStrapB5 = 0x7E1A00B5;
 constexpr UINT32 kPlatformWithStrapB6 = 0x7E1A00B6;
-constexpr UINT32 kGpioMode            = 1;
+constexpr UINT32 kGpioMode = 1;
 
-} // namespace
+}  // namespace
 
 UINT8 ReadBoardStrap()
 {
@@ -33,4 +33,4 @@ UINT8 ReadBoardStrap()
   return EFI_ERROR(GetGpioInputValue(Pad, &Value)) ? 0xFF : Value;
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

@@ -24,7 +24,7 @@ VOID ConnectNvmeControllers(BOOLEAN Recursive)
   }
   for (UINTN Index = 0; Index < Count; Index++) {
     EFI_PCI_IO_PROTOCOL *PciIo = nullptr;
-    UINT8 ClassCode[3]         = {};
+    UINT8 ClassCode[3] = {};
     if (EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiPciIoProtocolGuid, reinterpret_cast<VOID **>(&PciIo))) ||
         EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint8, PCI_CLASSCODE_OFFSET, sizeof ClassCode, ClassCode))) {
       continue;
@@ -47,4 +47,4 @@ EFI_STATUS ConnectUsbHostsOnce()
   return Status;
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

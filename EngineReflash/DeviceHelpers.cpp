@@ -36,7 +36,7 @@ Zr::PoolPtr<Info> GetVolumeInfo(EFI_FILE_PROTOCOL *Root, EFI_GUID *Type)
   return Buffer;
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN VolumeLabelEquals(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *Label)
 {
@@ -60,8 +60,7 @@ EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path)
     return EFI_NOT_FOUND;
   }
   EFI_FILE_PROTOCOL *File = nullptr;
-  EFI_STATUS Status =
-    Root->Open(Root.Get(), &File, MutableText(Path), EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE, 0);
+  EFI_STATUS Status = Root->Open(Root.Get(), &File, MutableText(Path), EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE, 0);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -88,8 +87,7 @@ EFI_STATUS GetMaxImageSize(UINT64 *Size)
     return EFI_INVALID_PARAMETER;
   }
   ZR_IMAGE_SIZE_LIMIT_PROTOCOL *Limit = nullptr;
-  EFI_STATUS Status =
-    gBS->LocateProtocol(&gZrImageSizeLimitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Limit));
+  EFI_STATUS Status = gBS->LocateProtocol(&gZrImageSizeLimitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Limit));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -104,4 +102,4 @@ EFI_STATUS GetMaxImageSize(UINT64 *Size)
   return Status;
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

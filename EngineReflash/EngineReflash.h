@@ -21,55 +21,55 @@ namespace EngineReflash {
 
 // Strings of the driver's package.
 enum StringId : UINT16 {
-  kStrMeTitle        = 2,
-  kStrIshTitle       = 3,
-  kStrEmpty          = 5,
+  kStrMeTitle = 2,
+  kStrIshTitle = 3,
+  kStrEmpty = 5,
   kStrRestoreFailed1 = 7,
   kStrRestoreFailed2 = 8,
   kStrRestoreFailed3 = 9,
   kStrRestoreFailed4 = 10,
-  kStrUpdateFailed1  = 11,
-  kStrUpdateFailed2  = 12,
-  kStrCorruption     = 13,
-  kStrDisabled1      = 14,
-  kStrDisabled2      = 15,
-  kStrDisabled3      = 16,
-  kStrDisabled4      = 17,
-  kStrContinueBoot   = 18,
+  kStrUpdateFailed1 = 11,
+  kStrUpdateFailed2 = 12,
+  kStrCorruption = 13,
+  kStrDisabled1 = 14,
+  kStrDisabled2 = 15,
+  kStrDisabled3 = 16,
+  kStrDisabled4 = 17,
+  kStrContinueBoot = 18,
   kStrContinueRestore = 19,
-  kStrContinue       = 20,
-  kStrPdtTitle       = 21,
-  kStrPdtNote        = 22,
+  kStrContinue = 20,
+  kStrPdtTitle = 21,
+  kStrPdtNote = 22,
 };
 
 // ME event codes of the event log.
 enum EventCode : UINT8 {
-  kEventFlashFailed      = '(',
-  kEventFlashSucceeded   = ')',
-  kEventImageInvalid     = '+',
-  kEventInterrupted      = '-',
-  kEventNotNormal        = '$',
-  kEventRestoreStarted   = '%',
-  kEventNoImage          = '*',
-  kEventDisabledMode3    = '&',
-  kEventStatus2Bit6      = '#',
+  kEventFlashFailed = '(',
+  kEventFlashSucceeded = ')',
+  kEventImageInvalid = '+',
+  kEventInterrupted = '-',
+  kEventNotNormal = '$',
+  kEventRestoreStarted = '%',
+  kEventNoImage = '*',
+  kEventDisabledMode3 = '&',
+  kEventStatus2Bit6 = '#',
 };
 constexpr UINT8 kMeEventQualifier = 0x04;
 
 // ME recovery states.
 enum RecoveryState : UINT8 {
-  kStateUpdateStarted  = 1,
+  kStateUpdateStarted = 1,
   kStateUpdateFinished = 2,
-  kStateUpdateFailed   = 3,
-  kStateSecond4        = 4,
-  kStatePromoted       = 5,
-  kStateNoticeShown    = 6,
-  kStateUnknown        = 7,
+  kStateUpdateFailed = 3,
+  kStateSecond4 = 4,
+  kStatePromoted = 5,
+  kStateNoticeShown = 6,
+  kStateUnknown = 7,
 };
 
 enum UpdateMode : UINT8 { kModeIdle = 0, kModeMe = 1, kModeIsh = 2 };
 
-constexpr UINT8 kMeStateNormal   = 5;
+constexpr UINT8 kMeStateNormal = 5;
 constexpr UINT8 kMeStateRecovery = 2;
 constexpr UINT8 kMeStateDisabled = 4;
 
@@ -152,6 +152,6 @@ EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback);
 UINT8 ReadBoardStrap();
 EFI_STATUS GetMaxImageSize(UINT64 *Size);
 
-} // namespace EngineReflash
+}  // namespace EngineReflash
 
 #endif

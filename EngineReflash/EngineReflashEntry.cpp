@@ -28,9 +28,8 @@ VOID RegisterMeDevice()
     return;
   }
   MeImage::MeVersion Running = {};
-  UINT32 Version = (MeClient::GetPartitionVersion(MeImage::kFtpr, &Running) == MeClient::kOk)
-                     ? MeReply::VersionDword(Running)
-                     : 0;
+  UINT32 Version =
+    (MeClient::GetPartitionVersion(MeImage::kFtpr, &Running) == MeClient::kOk) ? MeReply::VersionDword(Running) : 0;
   EFI_GUID Guid = kMeImageGuid;
   Manager->RegisterDevice(&Guid, ZR_UPDATE_DEVICE_KIND, Version, ZR_UPDATE_DEVICE_COUNT, ZR_UPDATE_DEVICE_CLASS,
                           kRegisterFlags, const_cast<CHAR8 *>("Intel (R) Management Engine"),
@@ -58,9 +57,9 @@ VOID EFIAPI OnDisplayReady(EFI_EVENT Event, VOID *)
   SetLocalUpdateRule(0);
 }
 
-} // namespace
+}  // namespace
 
-} // namespace EngineReflash
+}  // namespace EngineReflash
 
 extern "C" EFI_STATUS EFIAPI EngineReflashEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {
@@ -71,8 +70,8 @@ extern "C" EFI_STATUS EFIAPI EngineReflashEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
   CacheCryptoService();
 
   VOID *Registration = nullptr;
-  EFI_STATUS Status  = RegisterProtocolNotifyHandler(&gZrPreBootTasksReadySignalGuid, TPL_NOTIFY, OnPreBootTasksReady,
-                                                     nullptr, &Registration);
+  EFI_STATUS Status = RegisterProtocolNotifyHandler(&gZrPreBootTasksReadySignalGuid, TPL_NOTIFY, OnPreBootTasksReady,
+                                                    nullptr, &Registration);
   if (EFI_ERROR(Status)) {
     return Status;
   }

@@ -22,11 +22,11 @@ namespace EngineReflash {
 namespace {
 
 constexpr UINTN kEventLogFeature = 2;
-constexpr UINTN kNewestRecords   = 2;
-constexpr CHAR8 kMarker[]        = "MEFWRec";
+constexpr UINTN kNewestRecords = 2;
+constexpr CHAR8 kMarker[] = "MEFWRec";
 
 constinit EFI_STATUS_CODE_PROTOCOL *gStatusCode = nullptr;
-constinit EFI_SMBIOS_PROTOCOL *gSmbios          = nullptr;
+constinit EFI_SMBIOS_PROTOCOL *gSmbios = nullptr;
 
 #pragma pack(push, 1)
 struct EventStatusData {
@@ -61,21 +61,21 @@ EFI_STATUS ReportEventRecord(const ZR_EVENT_LOG_RECORD &Record)
   if ((gBS == nullptr) || (gBS->LocateProtocol == nullptr)) {
     return EFI_UNSUPPORTED;
   }
-  if ((gStatusCode == nullptr) &&
-      EFI_ERROR(gBS->LocateProtocol(&gEfiStatusCodeRuntimeProtocolGuid, nullptr, reinterpret_cast<VOID **>(&gStatusCode)))) {
+  if ((gStatusCode == nullptr) && EFI_ERROR(gBS->LocateProtocol(&gEfiStatusCodeRuntimeProtocolGuid, nullptr,
+                                                                reinterpret_cast<VOID **>(&gStatusCode)))) {
     gStatusCode = nullptr;
     return EFI_UNSUPPORTED;
   }
-  EventStatusData Data    = {};
-  Data.Header.HeaderSize  = sizeof(EFI_STATUS_CODE_DATA);
-  Data.Header.Size        = sizeof(ZR_EVENT_LOG_RECORD);
+  EventStatusData Data = {};
+  Data.Header.HeaderSize = sizeof(EFI_STATUS_CODE_DATA);
+  Data.Header.Size = sizeof(ZR_EVENT_LOG_RECORD);
   CopyGuid(&Data.Header.Type, &gEfiStatusCodeSpecificDataGuid);
   Data.Record = Record;
   return gStatusCode->ReportStatusCode(ZR_EVENT_RECORD_STATUS_TYPE, ZR_EVENT_RECORD_STATUS_VALUE, 0,
                                        const_cast<EFI_GUID *>(&gEfiCallerIdGuid), &Data.Header);
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS LogMeEvent(UINT8 Code, UINT8 Qualifier)
 {
@@ -83,9 +83,9 @@ EFI_STATUS LogMeEvent(UINT8 Code, UINT8 Qualifier)
     return EFI_UNSUPPORTED;
   }
   ZR_EVENT_LOG_RECORD Record = {};
-  Record.Category            = ZR_EVENT_CATEGORY_ME;
-  Record.Code                = Code;
-  Record.Qualifier           = Qualifier;
+  Record.Category = ZR_EVENT_CATEGORY_ME;
+  Record.Code = Code;
+  Record.Qualifier = Qualifier;
   if (IsDuplicateMeEvent(Code, Qualifier) || !IsPlatformFeatureSupported(kEventLogFeature)) {
     return EFI_UNSUPPORTED;
   }
@@ -105,17 +105,17 @@ VOID EFIAPI AppendMeSmbiosMarker(EFI_EVENT Event, VOID *)
   if (gSmbios == nullptr) {
     return;
   }
-  EFI_SMBIOS_HANDLE Handle     = SMBIOS_HANDLE_PI_RESERVED;
-  EFI_SMBIOS_TYPE Type         = EFI_SMBIOS_TYPE_OEM_STRINGS;
+  EFI_SMBIOS_HANDLE Handle = SMBIOS_HANDLE_PI_RESERVED;
+  EFI_SMBIOS_TYPE Type = EFI_SMBIOS_TYPE_OEM_STRINGS;
   EFI_SMBIOS_TABLE_HEADER *Old = nullptr;
   if (EFI_ERROR(gSmbios->GetNext(gSmbios, &Handle, &Type, &Old, nullptr)) || (Old == nullptr)) {
     return;
   }
   // The old strings, each up to its NUL; an empty one ends them early.
-  UINT8 Count           = reinterpret_cast<const UINT8 *>(Old)[sizeof(EFI_SMBIOS_TABLE_HEADER)];
-  const CHAR8 *Cursor   = reinterpret_cast<const CHAR8 *>(Old) + Old->Length;
-  UINTN StringBytes     = 0;
-  UINT8 Seen            = 0;
+  UINT8 Count = reinterpret_cast<const UINT8 *>(Old)[sizeof(EFI_SMBIOS_TABLE_HEADER)];
+  const CHAR8 *Cursor = reinterpret_cast<const CHAR8 *>(Old) + Old->Length;
+  UINTN StringBytes = 0;
+  UINT8 Seen = 0;
   while ((Seen < Count) && (Cursor[StringBytes] != '\0')) {
     while (Cursor[StringBytes] != '\0') {
       StringBytes++;
@@ -126,8 +126,8 @@ VOID EFIAPI AppendMeSmbiosMarker(EFI_EVENT Event, VOID *)
   if (Seen < Count) {
     return;  // the record's strings do not match its count; leave it
   }
-  UINTN Size                  = Old->Length + StringBytes + sizeof kMarker + 1;
-  Zr::PoolPtr<UINT8> Record   = Zr::AllocateZeroed<UINT8>(Size);
+  UINTN Size = Old->Length + StringBytes + sizeof kMarker + 1;
+  Zr::PoolPtr<UINT8> Record = Zr::AllocateZeroed<UINT8>(Size);
   if (!Record) {
     return;
   }
@@ -143,4 +143,4 @@ VOID EFIAPI AppendMeSmbiosMarker(EFI_EVENT Event, VOID *)
   gSmbios->Add(gSmbios, gImageHandle, &NewHandle, reinterpret_cast<EFI_SMBIOS_TABLE_HEADER *>(Record.Get()));
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

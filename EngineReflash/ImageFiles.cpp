@@ -23,7 +23,7 @@ namespace EngineReflash {
 namespace {
 
 constexpr char16_t kPendingName[] = u"MePending.BIN";
-constexpr char16_t kNewSuffix[]   = u".NEW";
+constexpr char16_t kNewSuffix[] = u".NEW";
 
 CONST CHAR16 *Text(const char16_t *Literal)
 {
@@ -77,9 +77,9 @@ EFI_STATUS Probe(EFI_HANDLE Volume, BOOLEAN Gpt, CONST CHAR16 *Label, CONST CHAR
       continue;
     }
     Found->Volume = Volume;
-    Found->Gpt    = Gpt;
-    Found->Data   = static_cast<Zr::PoolPtr<UINT8> &&>(Data);
-    Found->Size   = Size;
+    Found->Gpt = Gpt;
+    Found->Data = static_cast<Zr::PoolPtr<UINT8> &&>(Data);
+    Found->Size = Size;
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;
@@ -116,7 +116,7 @@ EFI_STATUS ReplaceFile(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *Path, Zr::ByteView
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 CHAR16 *DevfwPath(BOOLEAN Gpt, CONST CHAR16 *Name)
 {
@@ -133,8 +133,8 @@ EFI_STATUS FindImageVolume(CONST CHAR16 *Name, BOOLEAN Verify, FoundImage *Found
   }
   UINTN Count = 0;
   Zr::PoolPtr<EFI_HANDLE> Handles;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count,
-                                        Handles.Slot()))) {
+  if (EFI_ERROR(
+        gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count, Handles.Slot()))) {
     return EFI_NOT_FOUND;
   }
   struct Pass {
@@ -162,7 +162,7 @@ EFI_STATUS CopyImageFile(EFI_HANDLE Volume, BOOLEAN Gpt, CONST CHAR16 *From, CON
     return EFI_NOT_FOUND;
   }
   Zr::PoolPtr<UINT8> Data;
-  UINTN Size        = 0;
+  UINTN Size = 0;
   EFI_STATUS Status = ReadFileToPool(Root.Get(), Source.Get(), Data.VoidSlot(), &Size, static_cast<UINTN>(Limit));
   if (EFI_ERROR(Status)) {
     return Status;
@@ -183,7 +183,7 @@ EFI_STATUS PromotePendingImage()
 {
   FoundImage Pending = {};
   BOOLEAN VerifyFailed = FALSE;
-  EFI_STATUS Status    = FindImageVolume(Text(kPendingName), FALSE, &Pending, &VerifyFailed);
+  EFI_STATUS Status = FindImageVolume(Text(kPendingName), FALSE, &Pending, &VerifyFailed);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -212,8 +212,8 @@ VOID DeletePendingImages()
 {
   UINTN Count = 0;
   Zr::PoolPtr<EFI_HANDLE> Handles;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count,
-                                        Handles.Slot()))) {
+  if (EFI_ERROR(
+        gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count, Handles.Slot()))) {
     return;
   }
   constexpr BOOLEAN kGptFirst[] = {TRUE, FALSE};
@@ -227,4 +227,4 @@ VOID DeletePendingImages()
   }
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

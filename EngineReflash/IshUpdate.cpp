@@ -28,13 +28,13 @@ CONST EFI_GUID kPdtImageGuid = {0x7C1B182B, 0x3B52, 0x477F, {0x82, 0x7D, 0xD2, 0
 
 namespace {
 
-constexpr UINT32 kRegisterFlags    = 5;
-constexpr UINT32 kSignatureFormat  = 6;
+constexpr UINT32 kRegisterFlags = 5;
+constexpr UINT32 kSignatureFormat = 6;
 constexpr UINT32 kIshSignatureType = 2;
 constexpr UINTN kPdtProgressStallUs = 500;
 
 constinit ZR_CRYPTO_SERVICE_PROTOCOL *gCrypto = nullptr;
-constinit UINT32 gPdtVersion                  = 0x20010000;
+constinit UINT32 gPdtVersion = 0x20010000;
 
 EFI_STATUS VerifyImageSignature(Zr::ByteView Data, Zr::ByteView Signature, VOID *Record, UINT32 Type)
 {
@@ -61,7 +61,7 @@ EFI_STATUS FlashIshImage(Zr::ByteView Image)
   FreeAndNull(reinterpret_cast<VOID **>(&gContext.VersionTexts[3]));
   gContext.VersionTexts[2] = VersionText(Running);
   gContext.VersionTexts[3] = VersionText(New);
-  EFI_STATUS Status        = EFI_DEVICE_ERROR;
+  EFI_STATUS Status = EFI_DEVICE_ERROR;
   if (MeClient::FwuPartialUpdate(Image, MeImage::kIshc, 0, ShowMeUpdateProgress) == MeClient::kOk) {
     Status = WaitForUpdateEnd(FALSE);
     if (Status != EFI_TIMEOUT) {
@@ -110,7 +110,7 @@ VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
   }
 }
 
-} // namespace
+}  // namespace
 
 VOID CacheCryptoService()
 {
@@ -143,18 +143,18 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   if (Payload.Size() <= UpdateImages::kIshPartitionOffset) {
     return EFI_NOT_FOUND;
   }
-  SignalFirmwareUpdateActive(TRUE);
   UINT32 Record = 2;
-  Status        = VerifyImageSignature(Payload.From(UpdateImages::kIshSignatureSize),
-                                       Payload.Sub(0, UpdateImages::kIshSignatureSize), &Record, kIshSignatureType);
+  Status = VerifyImageSignature(Payload.From(UpdateImages::kIshSignatureSize),
+                                Payload.Sub(0, UpdateImages::kIshSignatureSize), &Record, kIshSignatureType);
   if (!EFI_ERROR(Status)) {
+    SignalFirmwareUpdateActive(TRUE);
     SetLocalUpdateRule(1);
-    gContext.Mode        = kModeIsh;
+    gContext.Mode = kModeIsh;
     gContext.LastPercent = 0;
-    Status               = FlashIshImage(Payload.From(UpdateImages::kIshPartitionOffset));
-    gContext.Mode        = kModeIdle;
+    Status = FlashIshImage(Payload.From(UpdateImages::kIshPartitionOffset));
+    gContext.Mode = kModeIdle;
   }
-  SignalFirmwareUpdateActive(FALSE);
+  SignalFirmwareUpdateActive(FALSE);  // also after a refused signature
   return Status;
 }
 
@@ -187,7 +187,7 @@ EFI_STATUS EFIAPI UpdateSensorCalibration(ZR_UPDATE_IMAGE_HEADER *Image)
     Handles.Reset(HiiGetHiiHandles(&gZrMeUpdateStringsGuid));
   }
   EFI_STATUS Result = EFI_SUCCESS;
-  UINTN Offset      = 0;
+  UINTN Offset = 0;
   UpdateImages::PdtEntry Entry;
   while (UpdateImages::NextPdtEntry(Bundle, &Offset, &Entry) == UpdateImages::WalkStep::Entry) {
     if (Entry.Strap != Strap) {
@@ -220,8 +220,8 @@ VOID RegisterIshDevice()
     return;
   }
   MeImage::MeVersion Ishc = {};
-  UINT32 Version = (MeClient::GetPartitionVersion(MeImage::kIshc, &Ishc) == MeClient::kOk) ? MeReply::VersionDword(Ishc)
-                                                                                           : 0;
+  UINT32 Version =
+    (MeClient::GetPartitionVersion(MeImage::kIshc, &Ishc) == MeClient::kOk) ? MeReply::VersionDword(Ishc) : 0;
   EFI_GUID Guid = kIshImageGuid;
   Manager->RegisterDevice(&Guid, ZR_UPDATE_DEVICE_KIND, Version, ZR_UPDATE_DEVICE_COUNT, ZR_UPDATE_DEVICE_CLASS,
                           kRegisterFlags, const_cast<CHAR8 *>("Intel (R) Integrated Sensor Hub"),
@@ -235,7 +235,7 @@ VOID RegisterPdtDevice()
     return;
   }
   UINT8 Record[12] = {};
-  UINTN Size       = sizeof Record;
+  UINTN Size = sizeof Record;
   UINT8 First = 0, Version = 0;
   if (!EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, Record)) &&
       (Size >= sizeof Record)) {
@@ -249,4 +249,4 @@ VOID RegisterPdtDevice()
                           UpdateSensorCalibration);
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

@@ -32,12 +32,12 @@ constinit UpdateContext gContext = {};
 
 namespace {
 
-constexpr UINTN kPollStallUs       = 250 * 1000;
-constexpr UINTN kPollMarkMs        = 30000;
-constexpr UINTN kPollStepMs        = 250;
-constexpr UINTN kFirstPollStallUs  = 100 * 1000;
+constexpr UINTN kPollStallUs = 250 * 1000;
+constexpr UINTN kPollMarkMs = 30000;
+constexpr UINTN kPollStepMs = 250;
+constexpr UINTN kFirstPollStallUs = 100 * 1000;
 constexpr UINTN kSameVersionStepUs = 50;
-constexpr UINT32 kRuleEnabled      = 1;
+constexpr UINT32 kRuleEnabled = 1;
 
 VOID ReportMe(UINT32 Attempt, UINT32 Status, UINT32 Current)
 {
@@ -46,15 +46,15 @@ VOID ReportMe(UINT32 Attempt, UINT32 Status, UINT32 Current)
   }
 }
 
-} // namespace
+}  // namespace
 
 CHAR16 *VersionText(const MeImage::MeVersion &Version)
 {
   constexpr UINTN kChars = 32;
   Zr::PoolPtr<CHAR16> Text = Zr::AllocateZeroed<CHAR16>(kChars);
   if (Text) {
-    UnicodeSPrint(Text.Get(), kChars * sizeof(CHAR16), u"%d.%d.%d.%d"_c16, Version.Major, Version.Minor,
-                  Version.Hotfix, Version.Build);
+    UnicodeSPrint(Text.Get(), kChars * sizeof(CHAR16), u"%d.%d.%d.%d"_c16, Version.Major, Version.Minor, Version.Hotfix,
+                  Version.Build);
   }
   return Text.Release();
 }
@@ -91,7 +91,7 @@ VOID ShowPercent(UINT8 Percent)
     return;
   }
   gContext.LastPercent = Percent;
-  BOOLEAN Ish          = gContext.Mode == kModeIsh;
+  BOOLEAN Ish = gContext.Mode == kModeIsh;
   gContext.Manager->ShowUpdateProgress(&gZrMeUpdateStringsGuid, kStrEmpty, kStrEmpty, kStrEmpty,
                                        Ish ? kStrIshTitle : kStrMeTitle, gContext.VersionTexts[Ish ? 2 : 0],
                                        gContext.VersionTexts[Ish ? 3 : 1], Percent,
@@ -110,7 +110,7 @@ EFI_STATUS WaitForUpdateEnd(BOOLEAN StallFirst)
   if (StallFirst) {
     gBS->Stall(kFirstPollStallUs);
   }
-  UINTN WaitedMs      = 0;
+  UINTN WaitedMs = 0;
   UINT32 PercentAtMark = 0;
   for (;;) {
     BOOLEAN InProgress = FALSE;
@@ -136,7 +136,7 @@ EFI_STATUS WaitForUpdateEnd(BOOLEAN StallFirst)
         return EFI_TIMEOUT;
       }
       PercentAtMark = Percent;
-      WaitedMs      = 0;
+      WaitedMs = 0;
     }
   }
 }
@@ -147,7 +147,7 @@ EFI_STATUS FlashMeImage(Zr::ByteView Payload)
 {
   UINT32 NewDword = 0, RunningDword = 0;
   EFI_STATUS Status = EFI_SUCCESS;
-  UINT32 Rule       = 0;
+  UINT32 Rule = 0;
   MeImage::MeVersion Running = {}, New = {};
   BOOLEAN RuleOk = (MeClient::GetLocalUpdateRule(&Rule) == MeClient::kOk) && (Rule == kRuleEnabled);
   if (!RuleOk) {
@@ -160,7 +160,7 @@ EFI_STATUS FlashMeImage(Zr::ByteView Payload)
     } else {
       FreeAndNull(reinterpret_cast<VOID **>(&gContext.VersionTexts[1]));
       gContext.VersionTexts[1] = VersionText(New);
-      NewDword                 = MeReply::VersionDword(New);
+      NewDword = MeReply::VersionDword(New);
     }
   }
 
@@ -171,7 +171,7 @@ EFI_STATUS FlashMeImage(Zr::ByteView Payload)
     }
   } else if (!EFI_ERROR(Status)) {
     Status = (MeClient::FwuFullUpdate(Payload, ShowMeUpdateProgress) == MeClient::kOk) ? WaitForUpdateEnd(TRUE)
-                                                                                          : EFI_DEVICE_ERROR;
+                                                                                       : EFI_DEVICE_ERROR;
   }
 
   BOOLEAN Ok = !EFI_ERROR(Status);
@@ -180,11 +180,11 @@ EFI_STATUS FlashMeImage(Zr::ByteView Payload)
   return Status;
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS UpdateMeFirmware(VOID *Image, UINTN Size, BOOLEAN Recovery)
 {
-  gContext.Recovery    = Recovery;
+  gContext.Recovery = Recovery;
   gContext.LastPercent = 0;
   if (IsFastBootActive()) {
     ConnectUsbHostsOnce();
@@ -196,8 +196,7 @@ EFI_STATUS UpdateMeFirmware(VOID *Image, UINTN Size, BOOLEAN Recovery)
 
   Status = EFI_NOT_FOUND;
   if ((Image != nullptr) && (Size > ZR_UPDATE_IMAGE_FIXED_PAYLOAD_OFFSET)) {
-    Status = Recovery ? gContext.Manager->VerifyImage(static_cast<ZR_UPDATE_IMAGE_HEADER *>(Image), Size)
-                      : EFI_SUCCESS;
+    Status = Recovery ? gContext.Manager->VerifyImage(static_cast<ZR_UPDATE_IMAGE_HEADER *>(Image), Size) : EFI_SUCCESS;
   }
   if (EFI_ERROR(Status)) {
     LogMeEvent(kEventImageInvalid);
@@ -245,7 +244,7 @@ VOID ConnectBootDevices()
       continue;
     }
     EFI_DEVICE_PATH_PROTOCOL *Remaining = Bds->BootDevicePath;
-    EFI_HANDLE Handle                   = nullptr;
+    EFI_HANDLE Handle = nullptr;
     if (!EFI_ERROR(gBS->LocateDevicePath(&gEfiDevicePathProtocolGuid, &Remaining, &Handle))) {
       gBS->ConnectController(Handle, nullptr, nullptr, TRUE);
     }
@@ -268,4 +267,4 @@ EFI_STATUS EFIAPI MeUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   return UpdateMeFirmware(Image, Image->Capsule.CapsuleImageSize, FALSE);
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

@@ -21,10 +21,10 @@ namespace EngineReflash {
 
 namespace {
 
-constexpr UINTN kMeConfig   = 0xF00B0000;  // 00:16.0 in ECAM
-constexpr UINTN kHfsts1     = kMeConfig + 0x40;
-constexpr UINTN kHfsts2     = kMeConfig + 0x48;
-constexpr UINTN kSpiConfig  = 0xF00FD000;  // 00:1F.5
+constexpr UINTN kMeConfig = 0xF00B0000;  // 00:16.0 in ECAM
+constexpr UINTN kHfsts1 = kMeConfig + 0x40;
+constexpr UINTN kHfsts2 = kMeConfig + 0x48;
+constexpr UINTN kSpiConfig = 0xF00FD000;  // 00:1F.5
 constexpr UINT16 kDescriptorOverrideStrap = BIT13;
 constexpr UINTN kMeOptionsSize = 59;
 constexpr UINTN kMeEnabledByte = 9;
@@ -43,7 +43,7 @@ BOOLEAN ReadVariable(CONST CHAR16 *Name, UINT8 (&Data)[N], UINTN *Size = nullptr
   return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 VOID CaptureMeStatus()
 {
@@ -62,7 +62,7 @@ VOID CaptureMeStatus()
 BOOLEAN IsMeEnabled()
 {
   UINT8 Options[kMeOptionsSize + 1] = {};
-  UINTN Size                        = 0;
+  UINTN Size = 0;
   if (!ReadVariable(u"MeOptions"_c16, Options, &Size) || (Size != kMeOptionsSize)) {
     return TRUE;
   }
@@ -86,7 +86,7 @@ BOOLEAN IsRollbackAllowed()
     return TRUE;
   }
   ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager = gContext.Manager;
-  EFI_GUID System                              = {};
+  EFI_GUID System = {};
   CopyMem(&System, PcdGetPtr(PcdSystemFirmwareImageGuid), sizeof System);
   UINT32 VersionA = 0, VersionB = 0, Current = 0;
   if ((Manager == nullptr) || EFI_ERROR(Manager->GetVersionInfo(&System, &VersionA, &VersionB, &Current)) ||
@@ -128,4 +128,4 @@ VOID SetLocalUpdateRule(UINT8 Enable)
   }
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

@@ -23,25 +23,25 @@ constexpr UINT32 kDevice = 0;
 // Bus message commands and their answers (answer = command | 0x80).
 constexpr UINT8 kHostEnumeration = 4;
 constexpr UINT8 kClientProperties = 5;
-constexpr UINT8 kConnect          = 6;
-constexpr UINT8 kDisconnect       = 7;
-constexpr UINT8 kFlowControl      = 8;
-constexpr UINT8 kAnswer           = 0x80;
+constexpr UINT8 kConnect = 6;
+constexpr UINT8 kDisconnect = 7;
+constexpr UINT8 kFlowControl = 8;
+constexpr UINT8 kAnswer = 0x80;
 
 constexpr UINTN kEnumerationAnswer = 36;
-constexpr UINTN kPropertiesAnswer  = 28;
-constexpr UINTN kFlowControlSize   = 8;
+constexpr UINTN kPropertiesAnswer = 28;
+constexpr UINTN kFlowControlSize = 8;
 constexpr UINT32 kEnumerationTries = 3;
-constexpr UINTN kMaxClients        = 256;
+constexpr UINTN kMaxClients = 256;
 constexpr UINTN kGrantRetryStallUs = 40u * 1000 * 1000;
 
 constexpr EFI_GUID kFirmwareUpdateGuid = {0x309DCDE8, 0xCCB1, 0x4062, {0x8F, 0x78, 0x60, 0x01, 0x15, 0xA3, 0x43, 0x27}};
-constexpr EFI_GUID kMkhiGuid           = {0x8E6A6715, 0x9ABC, 0x4043, {0x88, 0xEF, 0x9E, 0x39, 0xC6, 0xF6, 0x3E, 0x0F}};
-constexpr EFI_GUID kSensorHubGuid      = {0xDD17041C, 0x09EA, 0x4B17, {0xA2, 0x71, 0x5B, 0x98, 0x98, 0x67, 0xEC, 0x65}};
-constexpr EFI_GUID kFileClientGuid     = {0x4FCC395C, 0xA9E5, 0x4647, {0xBC, 0x68, 0x47, 0xBA, 0xD7, 0xCC, 0x6B, 0xD3}};
+constexpr EFI_GUID kMkhiGuid = {0x8E6A6715, 0x9ABC, 0x4043, {0x88, 0xEF, 0x9E, 0x39, 0xC6, 0xF6, 0x3E, 0x0F}};
+constexpr EFI_GUID kSensorHubGuid = {0xDD17041C, 0x09EA, 0x4B17, {0xA2, 0x71, 0x5B, 0x98, 0x98, 0x67, 0xEC, 0x65}};
+constexpr EFI_GUID kFileClientGuid = {0x4FCC395C, 0xA9E5, 0x4647, {0xBC, 0x68, 0x47, 0xBA, 0xD7, 0xCC, 0x6B, 0xD3}};
 
 constinit ZR_ME_INTERFACE_PROTOCOL *gMe = nullptr;
-constinit UINT32 gLastDevice            = 0xFFFFFFFF;
+constinit UINT32 gLastDevice = 0xFFFFFFFF;
 
 ZR_ME_INTERFACE_PROTOCOL *Me()
 {
@@ -57,9 +57,8 @@ ZR_ME_INTERFACE_PROTOCOL *Me()
 /// A bus message: 4 bytes (command, ME address, host address, reserved) or more.
 Code SendBus(UINT8 Command, UINT8 MeAddress, UINT8 HostAddress = 1)
 {
-  UINT32 Message[2] = {static_cast<UINT32>(Command) | static_cast<UINT32>(MeAddress) << 8 |
-                         static_cast<UINT32>(HostAddress) << 16,
-                       0};
+  UINT32 Message[2] = {
+    static_cast<UINT32>(Command) | static_cast<UINT32>(MeAddress) << 8 | static_cast<UINT32>(HostAddress) << 16, 0};
   UINT32 Length = (Command == kFlowControl) ? kFlowControlSize : 4;
   return EFI_ERROR(Me()->SendMessage(kDevice, Message, Length, 0, 0)) ? kTransportFailed : kOk;
 }
@@ -86,11 +85,11 @@ Code ReadBusAnswer(UINT8 Expected, UINT32 *Buffer, UINT32 Capacity, UINT32 *Leng
 CONST EFI_GUID *GuidOf(UINT8 Selector, UINT8 MkhiVersion)
 {
   switch (Selector) {
-    case kFirmwareUpdateClient: return &kFirmwareUpdateGuid;
-    case kMkhiClient: return &kMkhiGuid;
-    case kSensorHubClient: return (MkhiVersion == 1) ? &kMkhiGuid : &kSensorHubGuid;
-    case kFileClient: return &kFileClientGuid;
-    default: return nullptr;
+  case kFirmwareUpdateClient: return &kFirmwareUpdateGuid;
+  case kMkhiClient: return &kMkhiGuid;
+  case kSensorHubClient: return (MkhiVersion == 1) ? &kMkhiGuid : &kSensorHubGuid;
+  case kFileClient: return &kFileClientGuid;
+  default: return nullptr;
   }
 }
 
@@ -101,7 +100,7 @@ Code Enumerate()
     if (SendBus(kHostEnumeration, 0, 0) != kOk) {
       return kClientNotFound;
     }
-    UINT32 Length     = sizeof Answer;
+    UINT32 Length = sizeof Answer;
     EFI_STATUS Status = Read(Answer, sizeof Answer, &Length);
     if (Status == EFI_TIMEOUT) {
       continue;
@@ -123,7 +122,7 @@ Code FindClient(CONST EFI_GUID &Guid, Connection *Client)
       return kClientNotFound;
     }
     UINT32 Answer[kPropertiesAnswer / 4] = {};
-    UINT32 Length                        = sizeof Answer;
+    UINT32 Length = sizeof Answer;
     if (EFI_ERROR(Read(Answer, sizeof Answer, &Length)) || (Length < kPropertiesAnswer)) {
       return kClientNotFound;
     }
@@ -132,9 +131,9 @@ Code FindClient(CONST EFI_GUID &Guid, Connection *Client)
         (CompareMem(&Bytes[4], &Guid, sizeof(EFI_GUID)) != 0)) {
       continue;
     }
-    Client->MeAddress       = Bytes[1];
+    Client->MeAddress = Bytes[1];
     Client->ProtocolVersion = Bytes[20];
-    Client->Fixed           = Bytes[22] != 0;
+    Client->Fixed = Bytes[22] != 0;
     if (Client->Fixed) {
       Client->MeAddress = Bytes[22];
     }
@@ -144,7 +143,7 @@ Code FindClient(CONST EFI_GUID &Guid, Connection *Client)
   return kClientNotFound;
 }
 
-} // namespace
+}  // namespace
 
 Code DisconnectMeClient(Connection *Client)
 {
@@ -156,7 +155,7 @@ Code DisconnectMeClient(Connection *Client)
     return kOk;
   }
   UINT32 Answer[2] = {};
-  UINT32 Length    = 0;
+  UINT32 Length = 0;
   if ((SendBus(kDisconnect, Client->MeAddress) != kOk) ||
       (ReadBusAnswer(kDisconnect | kAnswer, Answer, sizeof Answer, &Length) != kOk) ||
       (((Answer[0] >> 24) & 0xFF) != 0)) {
@@ -193,15 +192,15 @@ Code ConnectMeClient(UINT8 Selector, Connection *Client)
       MkhiVersion = Mkhi.ProtocolVersion;
     }
   }
-  *Client      = {};
+  *Client = {};
   Client->Guid = *GuidOf(Selector, MkhiVersion);
-  Result       = FindClient(Client->Guid, Client);
+  Result = FindClient(Client->Guid, Client);
   if (Result != kOk) {
     return Result;
   }
   if (!Client->Fixed) {
     UINT32 Answer[2] = {};
-    UINT32 Length    = 0;
+    UINT32 Length = 0;
     if ((SendBus(kConnect, Client->MeAddress) != kOk) ||
         (ReadBusAnswer(kConnect | kAnswer, Answer, sizeof Answer, &Length) != kOk) ||
         ((((Answer[0] >> 24) & 0xFF) & ~static_cast<UINT32>(BIT1)) != 0)) {
@@ -233,8 +232,8 @@ Code SendToMeClient(Connection *Client, Zr::ByteView Message)
     return kOutOfMemory;
   }
   CopyMem(Copy.Get(), Message.Data(), Message.Size());
-  EFI_STATUS Status = Me()->SendMessage(kDevice, Copy.Get(), static_cast<UINT32>(Message.Size()),
-                                        Client->Fixed ? 0 : 1, Client->MeAddress);
+  EFI_STATUS Status = Me()->SendMessage(kDevice, Copy.Get(), static_cast<UINT32>(Message.Size()), Client->Fixed ? 0 : 1,
+                                        Client->MeAddress);
   return EFI_ERROR(Status) ? kTransportFailed : kOk;
 }
 
@@ -243,7 +242,7 @@ Code ReceiveFromMeClient(Connection *Client, Zr::MutableByteView Buffer, UINTN *
   if ((Client == nullptr) || (Length == nullptr) || (Client->MaxMessageLength == 0)) {
     return kTransportFailed;
   }
-  UINTN Capacity           = (static_cast<UINTN>(Client->MaxMessageLength) + 3) & ~static_cast<UINTN>(3);
+  UINTN Capacity = (static_cast<UINTN>(Client->MaxMessageLength) + 3) & ~static_cast<UINTN>(3);
   Zr::PoolPtr<UINT32> Incoming = Zr::AllocateZeroed<UINT32>(Capacity / 4);
   if (!Incoming) {
     return kOutOfMemory;
@@ -282,7 +281,7 @@ Code TransactWithMeClient(UINT8 Selector, Zr::ByteView Request, Zr::MutableByteV
                           UINTN *Length)
 {
   Connection Client = {};
-  Code Result       = ConnectMeClient(Selector, &Client);
+  Code Result = ConnectMeClient(Selector, &Client);
   if (Result == kOk) {
     Result = SendToMeClient(&Client, Request);
   }
@@ -296,4 +295,4 @@ Code TransactWithMeClient(UINT8 Selector, Zr::ByteView Request, Zr::MutableByteV
   return (Result != kOk) ? Result : Closed;
 }
 
-} // namespace MeClient
+}  // namespace MeClient

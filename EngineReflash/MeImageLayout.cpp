@@ -15,25 +15,25 @@ using namespace MeClient;
 constexpr UINTN kFptEntryOffsetField = 8;
 constexpr UINTN kFptEntryLengthField = 12;
 
-constexpr UINTN kCpdCountOffset        = 4;
+constexpr UINTN kCpdCountOffset = 4;
 constexpr UINTN kCpdHeaderLengthOffset = 10;
-constexpr UINTN kCpdNameOffset         = 12;
-constexpr UINTN kCpdMinHeader          = 16;
-constexpr UINTN kCpdEntryNameSize      = 12;
-constexpr UINTN kCpdEntryOffsetField   = 12;
-constexpr UINT32 kCpdEntryOffsetMask   = 0x01FFFFFF;
+constexpr UINTN kCpdNameOffset = 12;
+constexpr UINTN kCpdMinHeader = 16;
+constexpr UINTN kCpdEntryNameSize = 12;
+constexpr UINTN kCpdEntryOffsetField = 12;
+constexpr UINT32 kCpdEntryOffsetMask = 0x01FFFFFF;
 
 constexpr UINTN kMn2HeaderLengthOffset = 4;
-constexpr UINTN kMn2SizeOffset         = 24;
-constexpr UINTN kMn2SignatureOffset    = 28;
-constexpr UINTN kMn2VersionOffset      = 36;
-constexpr UINT32 kMn2MinDwords         = 32;
-constexpr UINT32 kMn2MaxDwords         = 2048;
+constexpr UINTN kMn2SizeOffset = 24;
+constexpr UINTN kMn2SignatureOffset = 28;
+constexpr UINTN kMn2VersionOffset = 36;
+constexpr UINT32 kMn2MinDwords = 32;
+constexpr UINT32 kMn2MaxDwords = 2048;
 
-constexpr UINTN kExtensionHeader            = 8;
-constexpr UINT32 kExtensionMinLength        = 8;
-constexpr UINT32 kPartitionInfoMinLength    = 88;
-constexpr UINTN kPartitionInfoSizeField     = 12;
+constexpr UINTN kExtensionHeader = 8;
+constexpr UINT32 kExtensionMinLength = 8;
+constexpr UINT32 kPartitionInfoMinLength = 88;
+constexpr UINTN kPartitionInfoSizeField = 12;
 constexpr UINTN kPartitionInfoInstanceField = 24;
 
 /// Every full update begins with these, in this order.
@@ -65,9 +65,9 @@ Code ParseCpdHeader(Zr::ByteView Cpd, CpdHeader *Header)
   if (!Zr::ReadLe(Cpd, 0, &Signature) || (Signature != kCpdSignature) || !Cpd.Holds(0, kCpdMinHeader)) {
     return kBrokenLayout;
   }
-  Header->Count         = Read32(Cpd, kCpdCountOffset);
+  Header->Count = Read32(Cpd, kCpdCountOffset);
   Header->EntriesOffset = Cpd[kCpdHeaderLengthOffset];
-  Header->Name          = Read32(Cpd, kCpdNameOffset);
+  Header->Name = Read32(Cpd, kCpdNameOffset);
   if ((Header->Count == 0) || (Header->Count > kCpdMaxEntries) || (Header->EntriesOffset < kCpdMinHeader)) {
     return kBrokenLayout;
   }
@@ -111,7 +111,7 @@ Code FindManifest(Zr::ByteView Cpd, Zr::ByteView *Manifest)
     if (Read32(Candidate, kMn2SignatureOffset) != kMn2Signature) {
       return kBrokenLayout;
     }
-    UINT32 SizeDwords   = Read32(Candidate, kMn2SizeOffset);
+    UINT32 SizeDwords = Read32(Candidate, kMn2SizeOffset);
     UINT32 HeaderDwords = Read32(Candidate, kMn2HeaderLengthOffset);
     if ((SizeDwords <= kMn2MinDwords) || (SizeDwords > kMn2MaxDwords) || (HeaderDwords > SizeDwords) ||
         (HeaderDwords * 4 < kMn2VersionOffset + sizeof(MeVersion))) {
@@ -133,7 +133,7 @@ Code FindPartitionInfo(Zr::ByteView Manifest, PartitionInfo *Info)
     if (!Manifest.Holds(Position, kExtensionHeader)) {
       return kExtensionOutside;
     }
-    UINT32 Type   = Read32(Manifest, Position);
+    UINT32 Type = Read32(Manifest, Position);
     UINT32 Length = Read32(Manifest, Position + 4);
     if (Length < kExtensionMinLength) {
       return kBrokenLayout;  // would never advance
@@ -143,7 +143,7 @@ Code FindPartitionInfo(Zr::ByteView Manifest, PartitionInfo *Info)
     }
     if ((Type == kPartitionInfoExtension) && (Length >= kPartitionInfoMinLength)) {
       Info->PartitionSize = Read32(Manifest, Position + kPartitionInfoSizeField);
-      Info->InstanceId    = Read32(Manifest, Position + kPartitionInfoInstanceField);
+      Info->InstanceId = Read32(Manifest, Position + kPartitionInfoInstanceField);
       return kOk;
     }
     Position += Length;
@@ -181,7 +181,7 @@ Code PickInstance(Zr::ByteView Image, const FptTable &Table, UINT32 Name, UINT32
   return (Result == kPartitionNotFound) ? kOk : Result;
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN HasFlashPartitionTable(Zr::ByteView Image)
 {
@@ -213,7 +213,7 @@ Code ParseFlashPartitionTable(Zr::ByteView Image, FptTable *Table)
   }
   UINTN AreaEnd = 0;
   for (UINT32 Index = 0; Index < Count; Index++) {
-    UINTN Entry  = kFptEntriesOffset + Index * kFptEntrySize;
+    UINTN Entry = kFptEntriesOffset + Index * kFptEntrySize;
     UINTN Offset = Read32(Image, Entry + kFptEntryOffsetField);
     UINTN Length = Read32(Image, Entry + kFptEntryLengthField);
     if (!Image.Holds(Offset, Length)) {
@@ -223,7 +223,7 @@ Code ParseFlashPartitionTable(Zr::ByteView Image, FptTable *Table)
       AreaEnd = Offset + Length;
     }
   }
-  Table->Count   = Count;
+  Table->Count = Count;
   Table->AreaEnd = AreaEnd;
   return kOk;
 }
@@ -292,7 +292,7 @@ Code GetImagePartitionVersion(Zr::ByteView Image, UINT32 Name, MeVersion *Versio
     return GetManifestVersion(Image.Sub(Entry.Offset, Entry.Length), Version);
   }
   UINT32 OwnName = 0;
-  Code Result    = CodePartitionName(Image, &OwnName);
+  Code Result = CodePartitionName(Image, &OwnName);
   if (Result != kOk) {
     return Result;
   }
@@ -319,8 +319,8 @@ Code FindCodePartition(Zr::ByteView Image, UINTN Start, UINT32 Name, UINT32 Inst
   UINTN Position = Start;
   while (Position < Image.Size()) {
     Zr::ByteView Cpd = Image.From(Position);
-    UINT32 OwnName   = 0;
-    Code Result      = CodePartitionName(Cpd, &OwnName);
+    UINT32 OwnName = 0;
+    Code Result = CodePartitionName(Cpd, &OwnName);
     if (Result != kOk) {
       return Result;
     }
@@ -395,7 +395,7 @@ Code PlanFullUpdate(Zr::ByteView Image, Zr::Span<CONST ListedPartition> Listed, 
     if (Name != kFtpr) {
       return kNotFtpr;
     }
-    Regions[0]   = {0, Image.Size()};
+    Regions[0] = {0, Image.Size()};
     *RegionCount = 1;
     return kOk;
   }
@@ -415,7 +415,7 @@ Code PlanPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId, Zr::S
     return kImageTooSmall;
   }
   BOOLEAN FullImage = HasFlashPartitionTable(Image);
-  FptTable Table    = {};
+  FptTable Table = {};
   if (FullImage) {
     Code Result = ParseFlashPartitionTable(Image, &Table);
     if (Result != kOk) {
@@ -423,7 +423,7 @@ Code PlanPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId, Zr::S
     }
   } else {
     UINT32 OwnName = 0;
-    Code Result    = CodePartitionName(Image, &OwnName);
+    Code Result = CodePartitionName(Image, &OwnName);
     if (Result != kOk) {
       return Result;
     }
@@ -457,4 +457,4 @@ Code PlanPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId, Zr::S
   return FindCodePartition(Image, 0, Name, InstanceId, Partition);
 }
 
-} // namespace MeImage
+}  // namespace MeImage

@@ -18,7 +18,8 @@ namespace MeImage {
 constexpr UINT32 PartitionName(const char (&Text)[5])
 {
   return static_cast<UINT32>(static_cast<UINT8>(Text[0])) | static_cast<UINT32>(static_cast<UINT8>(Text[1])) << 8 |
-         static_cast<UINT32>(static_cast<UINT8>(Text[2])) << 16 | static_cast<UINT32>(static_cast<UINT8>(Text[3])) << 24;
+         static_cast<UINT32>(static_cast<UINT8>(Text[2])) << 16 |
+         static_cast<UINT32>(static_cast<UINT8>(Text[3])) << 24;
 }
 
 constexpr UINT32 kFtpr = PartitionName("FTPR");
@@ -33,14 +34,14 @@ constexpr UINT32 kCpdSignature = 0x44504324;  // "$CPD"
 constexpr UINT32 kMn2Signature = 0x324E4D24;  // "$MN2"
 
 constexpr UINTN kFptSignatureOffset = 16;
-constexpr UINTN kFptCountOffset     = 20;
-constexpr UINTN kFptEntriesOffset   = 48;
-constexpr UINTN kFptEntrySize       = 32;
-constexpr UINT32 kFptMaxEntries     = 56;
-constexpr UINTN kMinImageSize       = 48;
+constexpr UINTN kFptCountOffset = 20;
+constexpr UINTN kFptEntriesOffset = 48;
+constexpr UINTN kFptEntrySize = 32;
+constexpr UINT32 kFptMaxEntries = 56;
+constexpr UINTN kMinImageSize = 48;
 
-constexpr UINTN kCpdEntrySize     = 24;
-constexpr UINT32 kCpdMaxEntries   = 256;
+constexpr UINTN kCpdEntrySize = 24;
+constexpr UINT32 kCpdMaxEntries = 256;
 constexpr UINTN kManifestMinBytes = 128;
 
 /// Extension of a manifest that gives the partition's size and instance.
@@ -108,14 +109,14 @@ MeClient::Code FindCodePartition(Zr::ByteView Image, UINTN Start, UINT32 Name, U
 
 /// The regions a full update sends, in order. Listed is what GET_INFO of the
 /// ME answered.
-MeClient::Code PlanFullUpdate(Zr::ByteView Image, Zr::Span<CONST ListedPartition> Listed, Region (&Regions)[kMaxRegions],
-                              UINTN *RegionCount);
+MeClient::Code PlanFullUpdate(Zr::ByteView Image, Zr::Span<CONST ListedPartition> Listed,
+                              Region (&Regions)[kMaxRegions], UINTN *RegionCount);
 
 /// The one region a partial update of Name sends. InstanceId 0 takes the
 /// instance the ME lists.
 MeClient::Code PlanPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId,
                                  Zr::Span<CONST ListedPartition> Listed, Region *Partition);
 
-} // namespace MeImage
+}  // namespace MeImage
 
 #endif

@@ -27,7 +27,7 @@ namespace EngineReflash {
 
 namespace {
 
-constexpr UINT8 kNoticeTimeoutS      = 15;
+constexpr UINT8 kNoticeTimeoutS = 15;
 
 CHAR16 *AttemptFailedName()
 {
@@ -38,7 +38,7 @@ EFI_STATUS SendRecoveryMessage(ZR_ME_RECOVERY_STATE_MESSAGE *Body)
 {
   constexpr UINTN kHeader = OFFSET_OF(EFI_SMM_COMMUNICATE_HEADER, Data);
   Zr::CommBufferScope Buffers;
-  VOID *Buffer      = nullptr;
+  VOID *Buffer = nullptr;
   EFI_STATUS Status = AcquireCommBuffer(&Buffer, kHeader + sizeof *Body);
   if (EFI_ERROR(Status)) {
     return Status;
@@ -46,10 +46,10 @@ EFI_STATUS SendRecoveryMessage(ZR_ME_RECOVERY_STATE_MESSAGE *Body)
   auto *Header = static_cast<EFI_SMM_COMMUNICATE_HEADER *>(Buffer);
   CopyGuid(&Header->HeaderGuid, &gZrMeRecoveryStateSmmGuid);
   Header->MessageLength = sizeof *Body;
-  Body->Status          = EFI_NOT_STARTED;
+  Body->Status = EFI_NOT_STARTED;
   CopyMem(Header->Data, Body, sizeof *Body);
   UINTN Size = kHeader + sizeof *Body;
-  Status     = SmmCommunicateAndRecycle(Buffer, &Size);
+  Status = SmmCommunicateAndRecycle(Buffer, &Size);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -60,9 +60,9 @@ EFI_STATUS SendRecoveryMessage(ZR_ME_RECOVERY_STATE_MESSAGE *Body)
 EFI_STATUS GetSecondState(UINT8 *State)
 {
   ZR_ME_RECOVERY_STATE_MESSAGE Body = {};
-  Body.Command                      = ZR_ME_RECOVERY_GET_SECOND_STATE;
-  EFI_STATUS Status                 = SendRecoveryMessage(&Body);
-  *State                            = Body.State;
+  Body.Command = ZR_ME_RECOVERY_GET_SECOND_STATE;
+  EFI_STATUS Status = SendRecoveryMessage(&Body);
+  *State = Body.State;
   return Status;
 }
 
@@ -83,8 +83,8 @@ VOID SecondStateCheck()
 VOID ResetQuery()
 {
   ZR_ME_RECOVERY_STATE_MESSAGE Body = {};
-  Body.Command                      = ZR_ME_RECOVERY_QUERY_RESET;
-  Body.Argument                     = PcdGetBool(PcdMeStatusBit4) ? 1 : 0;
+  Body.Command = ZR_ME_RECOVERY_QUERY_RESET;
+  Body.Argument = PcdGetBool(PcdMeStatusBit4) ? 1 : 0;
   if (!EFI_ERROR(SendRecoveryMessage(&Body)) && (Body.ResetNeeded != 0)) {
     ResetCold();
   }
@@ -107,7 +107,7 @@ VOID ShowMeNotice(Zr::Span<CONST UINT16> Lines, UINT8 Timeout)
   }
   EFI_HII_HANDLE Package = Handles[0];
   constexpr UINTN kMaxLines = 20;
-  ZR_DIALOG_LINE_ENTRY LineEntries[kMaxLines]  = {};
+  ZR_DIALOG_LINE_ENTRY LineEntries[kMaxLines] = {};
   ZR_DIALOG_LINE_ENTRY *LinePointers[kMaxLines + 1] = {};
   Zr::PoolPtr<CHAR16> Texts[kMaxLines];
   UINTN Count = 0;
@@ -120,40 +120,39 @@ VOID ShowMeNotice(Zr::Span<CONST UINT16> Lines, UINT8 Timeout)
       continue;
     }
     LineEntries[Count].Text = Texts[Count].Get();
-    LinePointers[Count]     = &LineEntries[Count];
+    LinePointers[Count] = &LineEntries[Count];
     Count++;
   }
   Zr::PoolPtr<CHAR16> Title(GetHiiStringWithFallback(Package, kStrMeTitle));
   Zr::PoolPtr<CHAR16> Label(GetHiiStringWithFallback(Package, kStrContinue));
-  ZR_DIALOG_BUTTON_ENTRY Button             = {Label.Get(), 2};
+  ZR_DIALOG_BUTTON_ENTRY Button = {Label.Get(), 2};
   ZR_DIALOG_BUTTON_ENTRY *ButtonPointers[2] = {&Button, nullptr};
-  UINT64 Selection                          = 0;
+  UINT64 Selection = 0;
   Zr::ConsoleDialogScope Console;
   Service->ShowNoticeBox(Title.Get(), 0, LinePointers, ButtonPointers, 0, 1, 1, 0, &Selection, Timeout != 0 ? 1 : 0,
                          Timeout, 0);
 }
 
-constexpr UINT16 kUpdateFailedLines[]   = {kStrUpdateFailed1, kStrUpdateFailed2, kStrEmpty};
-constexpr UINT16 kRestoreFailedLines[]  = {kStrRestoreFailed1, kStrRestoreFailed2, kStrEmpty,
-                                           kStrRestoreFailed3, kStrRestoreFailed4, kStrEmpty};
-constexpr UINT16 kRestoreStartLines[]   = {kStrCorruption, kStrEmpty, kStrEmpty, kStrContinueRestore, kStrEmpty};
-constexpr UINT16 kMeDisabledLines[]     = {kStrCorruption, kStrEmpty,     kStrEmpty,         kStrDisabled1,
-                                           kStrDisabled2,  kStrDisabled3, kStrDisabled4,     kStrEmpty,
-                                           kStrContinueBoot, kStrEmpty};
+constexpr UINT16 kUpdateFailedLines[] = {kStrUpdateFailed1, kStrUpdateFailed2, kStrEmpty};
+constexpr UINT16 kRestoreFailedLines[] = {kStrRestoreFailed1, kStrRestoreFailed2, kStrEmpty,
+                                          kStrRestoreFailed3, kStrRestoreFailed4, kStrEmpty};
+constexpr UINT16 kRestoreStartLines[] = {kStrCorruption, kStrEmpty, kStrEmpty, kStrContinueRestore, kStrEmpty};
+constexpr UINT16 kMeDisabledLines[] = {kStrCorruption, kStrEmpty,     kStrEmpty, kStrDisabled1,    kStrDisabled2,
+                                       kStrDisabled3,  kStrDisabled4, kStrEmpty, kStrContinueBoot, kStrEmpty};
 
 EFI_STATUS RestoreMeFromCurrent()
 {
   LogMeEvent(kEventRestoreStarted);
-  FoundImage Current   = {};
+  FoundImage Current = {};
   BOOLEAN VerifyFailed = FALSE;
   Zr::PoolPtr<UINT8> Image;
-  UINTN Size        = 0;
+  UINTN Size = 0;
   EFI_STATUS Status = FindImageVolume(u"MeCurrent.BIN"_c16, TRUE, &Current, &VerifyFailed);
   if (!EFI_ERROR(Status)) {
     // The restore flashes what it verified; the pending file is its record.
     CopyImageFile(Current.Volume, Current.Gpt, u"MeCurrent.BIN"_c16, u"MePending.BIN"_c16, FALSE);
     Image = static_cast<Zr::PoolPtr<UINT8> &&>(Current.Data);
-    Size  = Current.Size;
+    Size = Current.Size;
   }
   if (!Image) {
     if (VerifyFailed) {
@@ -191,22 +190,22 @@ BOOLEAN HobReportsMeDisabled()
   return ((Status & 0xF) == kMeStateDisabled) && (((Status >> 16) & 0xF) == 2);
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS GetMeRecoveryState(UINT8 *State)
 {
   ZR_ME_RECOVERY_STATE_MESSAGE Body = {};
-  Body.Command                      = ZR_ME_RECOVERY_GET_STATE;
-  EFI_STATUS Status                 = SendRecoveryMessage(&Body);
-  *State                            = EFI_ERROR(Status) ? kStateUnknown : Body.State;
+  Body.Command = ZR_ME_RECOVERY_GET_STATE;
+  EFI_STATUS Status = SendRecoveryMessage(&Body);
+  *State = EFI_ERROR(Status) ? kStateUnknown : Body.State;
   return Status;
 }
 
 EFI_STATUS SetMeRecoveryState(UINT8 State)
 {
   ZR_ME_RECOVERY_STATE_MESSAGE Body = {};
-  Body.Command                      = ZR_ME_RECOVERY_SET_STATE;
-  Body.NewState                     = State;
+  Body.Command = ZR_ME_RECOVERY_SET_STATE;
+  Body.NewState = State;
   return SendRecoveryMessage(&Body);
 }
 
@@ -218,16 +217,16 @@ VOID ShowUpdateFailedNotice(BOOLEAN)
 VOID MeRecoveryCheck()
 {
   UINT8 Marker = 0;
-  UINTN Size   = sizeof Marker;
+  UINTN Size = sizeof Marker;
   if (gRT->GetVariable(AttemptFailedName(), &gZrSetupVariableGuid, nullptr, &Size, &Marker) != EFI_NOT_FOUND) {
     gRT->SetVariable(AttemptFailedName(), &gZrSetupVariableGuid, 0, 0, nullptr);
     return;
   }
-  UINT8 MeState       = PcdGet8(PcdMeState);
+  UINT8 MeState = PcdGet8(PcdMeState);
   BOOLEAN Status2Bit6 = PcdGetBool(PcdMeStatus2Bit6);
-  UINT8 Mode          = PcdGet8(PcdMeOperationMode);
-  UINT8 State         = kStateUnknown;
-  EFI_STATUS Read     = GetMeRecoveryState(&State);
+  UINT8 Mode = PcdGet8(PcdMeOperationMode);
+  UINT8 State = kStateUnknown;
+  EFI_STATUS Read = GetMeRecoveryState(&State);
   BOOLEAN HobDisabled = HobReportsMeDisabled();
   if (!IsMeEnabled() || IsDescriptorOverrideActive() || EFI_ERROR(Read) || HobDisabled) {
     if (State == kStateUpdateFailed) {
@@ -240,36 +239,35 @@ VOID MeRecoveryCheck()
     return;
   }
   switch (State) {
-    case kStateUpdateStarted:
-      SetMeRecoveryState(kStateUpdateFailed);
-      LogMeEvent(kEventInterrupted);
-      ConnectBootDevices();
-      DeletePendingImages();
-      RestoreMeFromCurrent();
+  case kStateUpdateStarted:
+    SetMeRecoveryState(kStateUpdateFailed);
+    LogMeEvent(kEventInterrupted);
+    ConnectBootDevices();
+    DeletePendingImages();
+    RestoreMeFromCurrent();
+    return;
+  case kStateUpdateFinished:
+    ConnectBootDevices();
+    if (MeState == kMeStateNormal) {
+      PromotePendingImage();
+      SetMeRecoveryState(kStatePromoted);
+      ResetCold();
       return;
-    case kStateUpdateFinished:
-      ConnectBootDevices();
-      if (MeState == kMeStateNormal) {
-        PromotePendingImage();
-        SetMeRecoveryState(kStatePromoted);
-        ResetCold();
-        return;
-      }
-      DeletePendingImages();
-      LogMeEvent(kEventNotNormal);
-      SecondStateCheck();
-      return;
-    case kStateUpdateFailed:
-      if (IsFastBootActive()) {
-        ConnectUsbHostsOnce();
-      }
-      ConnectBootDevices();
-      ShowMeNotice(kRestoreStartLines, kNoticeTimeoutS);
-      SetMeRecoveryState(kStateNoticeShown);
-      RestoreMeFromCurrent();
-      return;
-    default:
-      break;
+    }
+    DeletePendingImages();
+    LogMeEvent(kEventNotNormal);
+    SecondStateCheck();
+    return;
+  case kStateUpdateFailed:
+    if (IsFastBootActive()) {
+      ConnectUsbHostsOnce();
+    }
+    ConnectBootDevices();
+    ShowMeNotice(kRestoreStartLines, kNoticeTimeoutS);
+    SetMeRecoveryState(kStateNoticeShown);
+    RestoreMeFromCurrent();
+    return;
+  default: break;
   }
   if (Status2Bit6) {
     LogMeEvent(kEventStatus2Bit6);
@@ -285,4 +283,4 @@ VOID MeRecoveryCheck()
   }
 }
 
-} // namespace EngineReflash
+}  // namespace EngineReflash

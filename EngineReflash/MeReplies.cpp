@@ -18,8 +18,8 @@ struct StatusPair {
 // Only 0 = success is relied on; the other rows keep distinct failures
 // apart in the debug log.
 constexpr StatusPair kFirmwareUpdateStatuses[] = {
-  {0, kOk},     {1, 601},  {2, 602},  {3, 603},  {4, 604},  {5, 605},  {6, 606},
-  {7, 607},     {8, 608},  {9, 609},  {10, 610}, {11, 611}, {12, 612}, {0x5A, 690},
+  {0, kOk}, {1, 601}, {2, 602}, {3, 603},  {4, 604},  {5, 605},  {6, 606},
+  {7, 607}, {8, 608}, {9, 609}, {10, 610}, {11, 611}, {12, 612}, {0x5A, 690},
 };
 
 constexpr StatusPair kMkhiResults[] = {
@@ -57,9 +57,9 @@ UINT16 Read16(Zr::ByteView Bytes, UINTN Offset)
 }
 
 constexpr UINT32 kFwuGetInfoReply = 27;
-constexpr UINT32 kFwuStartReply   = 3;
-constexpr UINT32 kFwuDataReply    = 5;
-constexpr UINT32 kFwuEndReply     = 7;
+constexpr UINT32 kFwuStartReply = 3;
+constexpr UINT32 kFwuDataReply = 5;
+constexpr UINT32 kFwuEndReply = 7;
 
 /// Command word at 0 and the ME status at 4 of a firmware-update answer.
 Code CheckFwuReply(Zr::ByteView Reply, UINTN MinSize, UINT32 Command)
@@ -79,7 +79,7 @@ UINT16 BcdToDecimal(UINT16 Bcd)
                              (Bcd & 0xF));
 }
 
-} // namespace
+}  // namespace
 
 Code MapFirmwareUpdateStatus(UINT32 MeStatus)
 {
@@ -161,7 +161,7 @@ Code ParseSensorHub(Zr::ByteView Reply, UINT8 *First, UINT8 *Version)
   if ((Reply.Size() < 10) || (Read32(Reply, 4) != 2)) {
     return kWrongLength;
   }
-  *First   = Reply[8];
+  *First = Reply[8];
   *Version = Reply[9];
   return kOk;
 }
@@ -182,7 +182,7 @@ Code ParseFileWrite(Zr::ByteView Reply)
 
 Code ParseGetInfo(Zr::ByteView Reply, MeImage::ListedPartition (&Listed)[kMaxListedPartitions], UINTN *Count)
 {
-  *Count      = 0;
+  *Count = 0;
   Code Result = CheckFwuReply(Reply, 24, kFwuGetInfoReply);
   if (Result != kOk) {
     return Result;
@@ -196,7 +196,7 @@ Code ParseGetInfo(Zr::ByteView Reply, MeImage::ListedPartition (&Listed)[kMaxLis
     return kWrongLength;
   }
   for (UINT32 Index = 0; Index < Partitions; Index++) {
-    UINTN Entry   = kEntries + Index * kEntrySize;
+    UINTN Entry = kEntries + Index * kEntrySize;
     Listed[Index] = {Read32(Reply, Entry), Read32(Reply, Entry + 24)};
   }
   *Count = Partitions;
@@ -222,7 +222,7 @@ Code ParseEnd(Zr::ByteView Reply, UINT32 *ResetType)
     return kWrongLength;
   }
   Code Result = CheckFwuReply(Reply, kEndReplySize, kFwuEndReply);
-  *ResetType  = Read32(Reply, 8);
+  *ResetType = Read32(Reply, 8);
   return Result;
 }
 
@@ -248,7 +248,8 @@ UINT16 DecimalToBcd16(UINT16 Value)
   if (Value > 9999) {
     return 0;
   }
-  return static_cast<UINT16>((Value / 1000) << 12 | ((Value / 100) % 10) << 8 | ((Value / 10) % 10) << 4 | (Value % 10));
+  return static_cast<UINT16>((Value / 1000) << 12 | ((Value / 100) % 10) << 8 | ((Value / 10) % 10) << 4 |
+                             (Value % 10));
 }
 
 UINT32 VersionDword(const MeImage::MeVersion &Version)
@@ -263,4 +264,4 @@ BOOLEAN SameVersion(const MeImage::MeVersion &A, const MeImage::MeVersion &B)
   return (A.Major == B.Major) && (A.Minor == B.Minor) && (A.Hotfix == B.Hotfix) && (A.Build == B.Build);
 }
 
-} // namespace MeReply
+}  // namespace MeReply

@@ -17,13 +17,13 @@ namespace MeReply {
 
 /// Most partitions a GET_INFO answer may list.
 constexpr UINTN kMaxListedPartitions = 20;
-constexpr UINTN kGetInfoReplySize    = 1000;
+constexpr UINTN kGetInfoReplySize = 1000;
 constexpr UINTN kImageVersionReplySize = 96;
-constexpr UINTN kRuleReplyMinSize      = 13;
-constexpr UINTN kFileWriteReplySize    = 8;
-constexpr UINTN kStartReplySize        = 24;
-constexpr UINTN kDataReplySize         = 8;
-constexpr UINTN kEndReplySize          = 28;
+constexpr UINTN kRuleReplyMinSize = 13;
+constexpr UINTN kFileWriteReplySize = 8;
+constexpr UINTN kStartReplySize = 24;
+constexpr UINTN kDataReplySize = 8;
+constexpr UINTN kEndReplySize = 28;
 
 /// MKHI header fields.
 constexpr UINT32 MkhiHeader(UINT8 Group, UINT8 Command)
@@ -41,8 +41,7 @@ MeClient::Code ParseMkhiRule(Zr::ByteView Reply, UINT32 *Rule);
 MeClient::Code ParseDirectRule(Zr::ByteView Reply, UINT32 *Rule);
 MeClient::Code ParseSensorHub(Zr::ByteView Reply, UINT8 *First, UINT8 *Version);
 MeClient::Code ParseFileWrite(Zr::ByteView Reply);
-MeClient::Code ParseGetInfo(Zr::ByteView Reply, MeImage::ListedPartition (&Listed)[kMaxListedPartitions],
-                            UINTN *Count);
+MeClient::Code ParseGetInfo(Zr::ByteView Reply, MeImage::ListedPartition (&Listed)[kMaxListedPartitions], UINTN *Count);
 MeClient::Code ParseStart(Zr::ByteView Reply);
 MeClient::Code ParseData(Zr::ByteView Reply);
 
@@ -60,6 +59,6 @@ UINT32 VersionDword(const MeImage::MeVersion &Version);
 
 BOOLEAN SameVersion(const MeImage::MeVersion &A, const MeImage::MeVersion &B);
 
-} // namespace MeReply
+}  // namespace MeReply
 
 #endif

@@ -25,18 +25,18 @@ namespace {
 using MeImage::ListedPartition;
 using MeImage::Region;
 
-constexpr UINT32 kRuleId           = 7;
-constexpr UINT8 kDirectMeAddress   = 7;
-constexpr UINT32 kFwuGetInfo       = 26;
-constexpr UINT32 kFwuStart         = 2;
-constexpr UINT32 kFwuData          = 4;
-constexpr UINT32 kFwuEnd           = 6;
-constexpr UINTN kFwuStartSize      = 90;
-constexpr UINTN kFwuDataHeader     = 11;
-constexpr UINTN kFwuDataReserve    = 12;
-constexpr UINTN kEndStallUs        = 100 * 1000;
-constexpr UINT64 kMeConfigAddress  = 0x160000;  // 00:16.0, register 0
-constexpr UINTN kHfsts2Offset      = 0x48;
+constexpr UINT32 kRuleId = 7;
+constexpr UINT8 kDirectMeAddress = 7;
+constexpr UINT32 kFwuGetInfo = 26;
+constexpr UINT32 kFwuStart = 2;
+constexpr UINT32 kFwuData = 4;
+constexpr UINT32 kFwuEnd = 6;
+constexpr UINTN kFwuStartSize = 90;
+constexpr UINTN kFwuDataHeader = 11;
+constexpr UINTN kFwuDataReserve = 12;
+constexpr UINTN kEndStallUs = 100 * 1000;
+constexpr UINT64 kMeConfigAddress = 0x160000;  // 00:16.0, register 0
+constexpr UINTN kHfsts2Offset = 0x48;
 
 /// The firmware-update connection stays open from START to the final status.
 constinit Connection gUpdate = {};
@@ -68,8 +68,8 @@ Code GetInfo(Connection *Client, ListedPartition (&Listed)[MeReply::kMaxListedPa
     return kOutOfMemory;
   }
   UINTN Length = 0;
-  Code Result  = Exchange(Client, Zr::BytesOf(Request), Zr::MutableByteView(Reply.Get(), MeReply::kGetInfoReplySize),
-                          &Length);
+  Code Result =
+    Exchange(Client, Zr::BytesOf(Request), Zr::MutableByteView(Reply.Get(), MeReply::kGetInfoReplySize), &Length);
   return (Result == kOk) ? MeReply::ParseGetInfo(Zr::ByteView(Reply.Get(), Length), Listed, Count) : Result;
 }
 
@@ -85,13 +85,13 @@ Code SendImage(Connection *Client, Zr::ByteView Data, UINT8 Type, UINT32 Name, P
   Start[12] = Type;
   Put32(&Start[46], Name);
   UINT8 Reply[MeReply::kStartReplySize] = {};
-  UINTN Length                          = 0;
+  UINTN Length = 0;
   Code Result = Exchange(Client, Zr::ByteView(Start, sizeof Start), Zr::MutableByteView(Reply, sizeof Reply), &Length);
   if ((Result != kOk) || ((Result = MeReply::ParseStart(Zr::ByteView(Reply, Length))) != kOk)) {
     return Result;
   }
 
-  UINTN Chunk                = Client->MaxMessageLength - kFwuDataReserve;
+  UINTN Chunk = Client->MaxMessageLength - kFwuDataReserve;
   Zr::PoolPtr<UINT8> Message = Zr::AllocateZeroed<UINT8>(kFwuDataHeader + Chunk);
   if (!Message) {
     return kOutOfMemory;
@@ -115,7 +115,7 @@ Code SendImage(Connection *Client, Zr::ByteView Data, UINT8 Type, UINT32 Name, P
 
   // END is not answered now; the status poll reads its answer.
   UINT32 End = kFwuEnd;
-  Result     = SendToMeClient(Client, Zr::BytesOf(End));
+  Result = SendToMeClient(Client, Zr::BytesOf(End));
   gBS->Stall(kEndStallUs);
   return Result;
 }
@@ -162,29 +162,29 @@ Code OpenUpdate(ListedPartition (&Listed)[MeReply::kMaxListedPartitions], UINTN 
 BOOLEAN DirectRequestsAllowed()
 {
   ZR_ME_INTERFACE_PROTOCOL *Interface = Me();
-  UINT32 Mode                         = 0xFF;
+  UINT32 Mode = 0xFF;
   return (Interface != nullptr) && !EFI_ERROR(Interface->GetMeMode(&Mode)) && (Mode == 0);
 }
 
-} // namespace
+}  // namespace
 
 Code GetPartitionVersion(UINT32 Name, MeImage::MeVersion *Version)
 {
-  UINT32 Request[2]                         = {MeReply::MkhiHeader(0xFF, 0x1C), Name};
+  UINT32 Request[2] = {MeReply::MkhiHeader(0xFF, 0x1C), Name};
   UINT8 Reply[MeReply::kImageVersionReplySize] = {};
-  UINTN Length                              = 0;
-  Code Result = TransactWithMeClient(kMkhiClient, Zr::BytesOf(Request), Zr::MutableByteView(Reply, sizeof Reply), 4,
-                                     &Length);
+  UINTN Length = 0;
+  Code Result =
+    TransactWithMeClient(kMkhiClient, Zr::BytesOf(Request), Zr::MutableByteView(Reply, sizeof Reply), 4, &Length);
   return (Result == kOk) ? MeReply::ParseImageVersion(Zr::ByteView(Reply, Length), Version) : Result;
 }
 
 Code GetLocalUpdateRule(UINT32 *Rule)
 {
   UINT32 Request[2] = {MeReply::MkhiHeader(3, 2), kRuleId};
-  UINT8 Reply[32]   = {};
-  UINTN Length      = 0;
-  Code Result       = TransactWithMeClient(kMkhiClient, Zr::BytesOf(Request), Zr::MutableByteView(Reply, sizeof Reply),
-                                           MeReply::kRuleReplyMinSize, &Length);
+  UINT8 Reply[32] = {};
+  UINTN Length = 0;
+  Code Result = TransactWithMeClient(kMkhiClient, Zr::BytesOf(Request), Zr::MutableByteView(Reply, sizeof Reply),
+                                     MeReply::kRuleReplyMinSize, &Length);
   return (Result == kOk) ? MeReply::ParseMkhiRule(Zr::ByteView(Reply, Length), Rule) : Result;
 }
 
@@ -198,9 +198,8 @@ BOOLEAN IsRuleLockActive()
     return FALSE;
   }
   UINT32 Message[2] = {MeReply::MkhiHeader(0xFF, 0x1D), 0};
-  UINT32 Length     = 8;
-  if (EFI_ERROR(Me()->SendWithAck(0, Message, 4, &Length, 0, kDirectMeAddress)) || (Length < 8) ||
-      (Message[1] != 0)) {
+  UINT32 Length = 8;
+  if (EFI_ERROR(Me()->SendWithAck(0, Message, 4, &Length, 0, kDirectMeAddress)) || (Length < 8) || (Message[1] != 0)) {
     return FALSE;
   }
   EFI_HANDLE Handle = nullptr;
@@ -219,8 +218,7 @@ Code SetLocalUpdateRuleValue(UINT8 Value)
   Message[8] = 4;
   Put32(&Message[9], Value);
   UINT32 Length = 8;
-  EFI_STATUS Status =
-    Me()->SendWithAck(0, reinterpret_cast<UINT32 *>(Message), 13, &Length, 0, kDirectMeAddress);
+  EFI_STATUS Status = Me()->SendWithAck(0, reinterpret_cast<UINT32 *>(Message), 13, &Length, 0, kDirectMeAddress);
   return (EFI_ERROR(Status) || (Length < 8)) ? kTransportFailed : kOk;
 }
 
@@ -232,9 +230,9 @@ Code QuerySensorHub(UINT8 *First, UINT8 *Version)
   CopyMem(&Request[4], &Word, sizeof Word);
   Put32(&Request[12], 2);
   UINT8 Reply[64] = {};
-  UINTN Length    = 0;
-  Code Result     = TransactWithMeClient(kSensorHubClient, Zr::ByteView(Request, sizeof Request),
-                                         Zr::MutableByteView(Reply, sizeof Reply), 4, &Length);
+  UINTN Length = 0;
+  Code Result = TransactWithMeClient(kSensorHubClient, Zr::ByteView(Request, sizeof Request),
+                                     Zr::MutableByteView(Reply, sizeof Reply), 4, &Length);
   return (Result == kOk) ? MeReply::ParseSensorHub(Zr::ByteView(Reply, Length), First, Version) : Result;
 }
 
@@ -256,7 +254,7 @@ Code WriteSensorHubFile(Zr::ByteView Data)
   CopyMem(&Message[20], &Size, 2);
   CopyMem(&Message[kHeader], Data.Data(), Data.Size());
   UINT8 Reply[MeReply::kFileWriteReplySize] = {};
-  UINTN Length                              = 0;
+  UINTN Length = 0;
   Code Result = TransactWithMeClient(kFileClient, Zr::ByteView(Message.Get(), kHeader + Data.Size()),
                                      Zr::MutableByteView(Reply, sizeof Reply), MeReply::kFileWriteReplySize, &Length);
   return (Result == kOk) ? MeReply::ParseFileWrite(Zr::ByteView(Reply, Length)) : Result;
@@ -273,13 +271,13 @@ Code FwuFullUpdate(Zr::ByteView Image, ProgressCallback Progress)
   // The layout is checked before the ME is asked anything.
   Region Regions[MeImage::kMaxRegions];
   UINTN RegionCount = 0;
-  Code Result       = MeImage::PlanFullUpdate(Image, Zr::Span<CONST ListedPartition>(), Regions, &RegionCount);
+  Code Result = MeImage::PlanFullUpdate(Image, Zr::Span<CONST ListedPartition>(), Regions, &RegionCount);
   if (Result != kOk) {
     return Result;
   }
   ListedPartition Listed[MeReply::kMaxListedPartitions];
   UINTN Count = 0;
-  Result      = OpenUpdate(Listed, &Count);
+  Result = OpenUpdate(Listed, &Count);
   if (Result == kOk) {
     Result = MeImage::PlanFullUpdate(Image, Zr::Span<CONST ListedPartition>(Listed, Count), Regions, &RegionCount);
   }
@@ -312,8 +310,8 @@ Code FwuPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId, Progre
   }
   Result = OpenUpdate(Listed, &Count);
   if (Result == kOk) {
-    Result = MeImage::PlanPartialUpdate(Image, Name, InstanceId, Zr::Span<CONST ListedPartition>(Listed, Count),
-                                        &Partition);
+    Result =
+      MeImage::PlanPartialUpdate(Image, Name, InstanceId, Zr::Span<CONST ListedPartition>(Listed, Count), &Partition);
   }
   if (Result == kOk) {
     Result = SendImage(&gUpdate, Image.Sub(Partition.Offset, Partition.Length), 1, Name, Progress);
@@ -327,10 +325,11 @@ Code FwuPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId, Progre
 Code FwuGetStatus(BOOLEAN *InProgress, UINT32 *Percent, Code *Status, UINT32 *ResetType)
 {
   *InProgress = FALSE;
-  *Status     = kInvalidArgument;
+  *Status = kInvalidArgument;
   EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL *RootBridge = nullptr;
-  UINT8 Config[256]                           = {};
-  if (EFI_ERROR(gBS->LocateProtocol(&gEfiPciRootBridgeIoProtocolGuid, nullptr, reinterpret_cast<VOID **>(&RootBridge))) ||
+  UINT8 Config[256] = {};
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gEfiPciRootBridgeIoProtocolGuid, nullptr, reinterpret_cast<VOID **>(&RootBridge))) ||
       EFI_ERROR(RootBridge->Pci.Read(RootBridge, EfiPciWidthUint8, kMeConfigAddress, sizeof Config, Config))) {
     return kConfigReadFailed;
   }
@@ -338,12 +337,12 @@ Code FwuGetStatus(BOOLEAN *InProgress, UINT32 *Percent, Code *Status, UINT32 *Re
   Zr::ReadLe(Zr::ByteView(Config, sizeof Config), kHfsts2Offset, &Hfsts2);
   if (MeReply::UpdateInProgress(Hfsts2, Percent)) {
     *InProgress = TRUE;
-    *Status     = kOk;
+    *Status = kOk;
     return kOk;
   }
   UINT8 Reply[64] = {};
-  UINTN Length    = 0;
-  Code Result     = ReceiveFromMeClient(&gUpdate, Zr::MutableByteView(Reply, sizeof Reply), &Length);
+  UINTN Length = 0;
+  Code Result = ReceiveFromMeClient(&gUpdate, Zr::MutableByteView(Reply, sizeof Reply), &Length);
   DisconnectMeClient(&gUpdate);
   if (Result != kOk) {
     return Result;
@@ -353,4 +352,4 @@ Code FwuGetStatus(BOOLEAN *InProgress, UINT32 *Percent, Code *Status, UINT32 *Re
   return ((*Status == kWrongCommand) || (*Status == kWrongLength)) ? *Status : kOk;
 }
 
-} // namespace MeClient
+}  // namespace MeClient

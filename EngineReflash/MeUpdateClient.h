@@ -17,9 +17,9 @@ namespace MeClient {
 
 /// ME clients by selector.
 enum Selector : UINT8 {
-  kFileClient          = 13,
-  kMkhiClient          = 20,
-  kSensorHubClient     = 21,
+  kFileClient = 13,
+  kMkhiClient = 20,
+  kSensorHubClient = 21,
   kFirmwareUpdateClient = 23,
 };
 
@@ -58,6 +58,6 @@ Code FwuPartialUpdate(Zr::ByteView Image, UINT32 Name, UINT32 InstanceId, Progre
 /// ME's final verdict mapped to a client code (0 only for ME status 0).
 Code FwuGetStatus(BOOLEAN *InProgress, UINT32 *Percent, Code *Status, UINT32 *ResetType);
 
-} // namespace MeClient
+}  // namespace MeClient
 
 #endif

@@ -10,7 +10,7 @@ namespace {
 
 constexpr UINTN kPdtVersionByte = 1;
 
-} // namespace
+}  // namespace
 
 Zr::ByteView ImageBytes(CONST ZR_UPDATE_IMAGE_HEADER *Image)
 {
@@ -56,7 +56,7 @@ WalkStep NextPdtEntry(Zr::ByteView Bundle, UINTN *Offset, PdtEntry *Entry)
     return WalkStep::Broken;
   }
   Entry->Strap = Strap;
-  Entry->Data  = Rest.Sub(HeaderSize, ImageSize - HeaderSize);
+  Entry->Data = Rest.Sub(HeaderSize, ImageSize - HeaderSize);
   *Offset += ImageSize;
   return WalkStep::Entry;
 }
@@ -67,11 +67,11 @@ BOOLEAN IsPdtBundleSound(Zr::ByteView Bundle)
   PdtEntry Entry;
   for (;;) {
     switch (NextPdtEntry(Bundle, &Offset, &Entry)) {
-      case WalkStep::Entry: continue;
-      case WalkStep::End: return !Bundle.Empty();
-      case WalkStep::Broken: return FALSE;
+    case WalkStep::Entry: continue;
+    case WalkStep::End: return !Bundle.Empty();
+    case WalkStep::Broken: return FALSE;
     }
   }
 }
 
-} // namespace UpdateImages
+}  // namespace UpdateImages

@@ -17,7 +17,7 @@ namespace UpdateImages {
 
 /// The ISH payload: a signature, the signed data behind it and, from 1024
 /// on, the ISHC partition image.
-constexpr UINTN kIshSignatureSize   = 256;
+constexpr UINTN kIshSignatureSize = 256;
 constexpr UINTN kIshPartitionOffset = 1024;
 
 /// The whole image as its header describes it; empty when the header does
@@ -47,6 +47,6 @@ WalkStep NextPdtEntry(Zr::ByteView Bundle, UINTN *Offset, PdtEntry *Entry);
 /// written to the sensor hub).
 BOOLEAN IsPdtBundleSound(Zr::ByteView Bundle);
 
-} // namespace UpdateImages
+}  // namespace UpdateImages
 
 #endif

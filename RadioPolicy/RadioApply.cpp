@@ -70,14 +70,14 @@ VOID ApplyWlanState(BOOLEAN Present)
 
   if (Present) {
     UINT8 Factory[1];
-    BOOLEAN FactoryOff = FactoryFlagSet(Zr::ByteView(Factory, ReadFactoryFlags(u"WirelessDevFactoryConfigFlags"_c16,
-                                                                               Factory, sizeof(Factory))));
+    BOOLEAN FactoryOff = FactoryFlagSet(
+      Zr::ByteView(Factory, ReadFactoryFlags(u"WirelessDevFactoryConfigFlags"_c16, Factory, sizeof(Factory))));
     Support.Byte[kPsWlanOffered] = FactoryOff ? 0 : 1;
     UINT8 State = ComputeRadioState(CmosBank0Read(kCmosWlan), Devs.Wlan == 1);
     if (gState.Area != nullptr) {
       BOOLEAN Switching = (DevsBytes[kDevsLanWlanSwitching] == 1) && (DeviceOptions[0] == 1);
-      gState.Area[Area::kSwitching] = static_cast<UINT8>((gState.Area[Area::kSwitching] & ~kSwitchingActive) |
-                                                         (Switching ? kSwitchingActive : 0));
+      gState.Area[Area::kSwitching] =
+        static_cast<UINT8>((gState.Area[Area::kSwitching] & ~kSwitchingActive) | (Switching ? kSwitchingActive : 0));
       if (DevsBytes[kDevsWakeOnWlan] != 0) {
         gState.Area[Area::kWakeOnWlan] = 1;
       }
@@ -116,8 +116,9 @@ EFI_STATUS ApplyBluetoothState(UINT32 UsbId, ZR_PLATFORM_SUPPORT *Support)
   UINTN FactorySize = ReadFactoryFlags(u"FactoryConfigFlags"_c16, Factory, sizeof(Factory));
   UINTN UsbPortsSize = ReadFactoryFlags(u"UsbPortsFactoryConfigFlags"_c16, UsbPorts, sizeof(UsbPorts));
   UINTN WirelessSize = ReadFactoryFlags(u"WirelessDevFactoryConfigFlags"_c16, Wireless, sizeof(Wireless));
-  BOOLEAN FactoryOff = BluetoothFactoryDisabled(Zr::ByteView(Factory, FactorySize), Zr::ByteView(UsbPorts, UsbPortsSize),
-                                                Zr::ByteView(Wireless, WirelessSize), OnModule);
+  BOOLEAN FactoryOff =
+    BluetoothFactoryDisabled(Zr::ByteView(Factory, FactorySize), Zr::ByteView(UsbPorts, UsbPortsSize),
+                             Zr::ByteView(Wireless, WirelessSize), OnModule);
   if (FactoryOff) {
     State = 0;
     CmosBank0Write(kCmosBluetooth, State);

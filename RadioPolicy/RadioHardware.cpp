@@ -49,8 +49,7 @@ VOID SelectCmos(UINT8 Index)
 {
   if (Index < kFirstRtcRegisterAfterTime) {
     IoWrite8(kCmosIndexPort, kCmosStatusA);
-    for (UINTN Read = 0; (Read < kUpdateWaitReads) && ((IoRead8(kCmosDataPort) & kUpdateInProgress) != 0); Read++) {
-    }
+    for (UINTN Read = 0; (Read < kUpdateWaitReads) && ((IoRead8(kCmosDataPort) & kUpdateInProgress) != 0); Read++) {}
   }
   IoWrite8(kCmosIndexPort, Index);
 }

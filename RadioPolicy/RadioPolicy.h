@@ -115,7 +115,10 @@ constexpr UINT8 kStateRuleOn = 0x0E;
 /// setting, bit 4 the module flag where the radio has one; bit 0 is on.
 UINT8 ComputeRadioState(UINT8 Byte, BOOLEAN UserOn);
 UINT8 ComputeFlaggedRadioState(UINT8 Byte, BOOLEAN UserOn, UINT8 Flag);
-inline BOOLEAN RadioOn(UINT8 Byte) { return (Byte & kStateOn) != 0; }
+inline BOOLEAN RadioOn(UINT8 Byte)
+{
+  return (Byte & kStateOn) != 0;
+}
 
 /// The WWAN/GPS power flags that the Apply steps set and clear.
 struct WwanFlags {
@@ -185,7 +188,8 @@ constexpr UINT8 kLinkOnlyToLinked = 0x80;
 class RadioDeviceTable {
 public:
   explicit RadioDeviceTable(Zr::MutableByteView Area, UINT8 *NextSequence)
-    : mArea(Area.Size() >= Area::kMinimumSize ? Area : Zr::MutableByteView()), mNextSequence(NextSequence) {}
+    : mArea(Area.Size() >= Area::kMinimumSize ? Area : Zr::MutableByteView()), mNextSequence(NextSequence)
+  {}
 
   BOOLEAN Usable() const { return !mArea.Empty(); }
   /// EFI_SUCCESS with the entry; EFI_INVALID_PARAMETER for another kind, a
@@ -223,8 +227,7 @@ constexpr UINT8 kEcTileTrack = 0x10;
 BOOLEAN RecordBluetooth(ZR_WIRELESS_DEV_ID *Record, UINT8 Type, UINT32 UsbId, UINT32 WlanVidDid,
                         UINT32 WlanSubsystemId);
 /// Records the slot module and updates EC RAM 0xD7 (bit 3 = tile module).
-VOID RecordWwan(ZR_WIRELESS_DEV_ID *Record, UINT8 Action, UINT8 Bus, UINT32 Id1, UINT32 Id2, UINT32 Id3,
-                UINT8 *EcD7);
+VOID RecordWwan(ZR_WIRELESS_DEV_ID *Record, UINT8 Action, UINT8 Bus, UINT32 Id1, UINT32 Id2, UINT32 Id3, UINT8 *EcD7);
 /// The record shows a GPS-only module.
 BOOLEAN IsStoredGpsOnly(CONST ZR_WIRELESS_DEV_ID &Record);
 

@@ -188,34 +188,29 @@ EFI_STATUS RadioDeviceTable::WlanIds(UINT32 *VidDid, UINT32 *SubsystemId) const
   return EFI_SUCCESS;
 }
 
-BOOLEAN RecordBluetooth(ZR_WIRELESS_DEV_ID *Record, UINT8 Type, UINT32 UsbId, UINT32 WlanVidDid,
-                        UINT32 WlanSubsystemId)
+BOOLEAN RecordBluetooth(ZR_WIRELESS_DEV_ID *Record, UINT8 Type, UINT32 UsbId, UINT32 WlanVidDid, UINT32 WlanSubsystemId)
 {
   Record->WlanId = WlanVidDid;
   Record->WlanSubsystemId = WlanSubsystemId;
   Record->BluetoothUsbId = UsbId;
   CONST WirelessModuleRow *Module = FindWirelessModule(WlanVidDid, WlanSubsystemId);
-  Record->BluetoothKind = ((Module != nullptr) && (Module->BluetoothOnModule == 1)) ? kBluetoothOnWlan
-                                                                                     : kBluetoothSeparate;
+  Record->BluetoothKind =
+    ((Module != nullptr) && (Module->BluetoothOnModule == 1)) ? kBluetoothOnWlan : kBluetoothSeparate;
   switch (Type) {
-    case kBluetoothFound:
-      Record->BluetoothPresent = 1;
-      return FALSE;
-    case kBluetoothNone:
-      Record->BluetoothUsbId = 0;
-      Record->BluetoothPresent = 0;
-      return TRUE;
-    case kBluetoothFactoryDisabled:
-      Record->BluetoothKind = kBluetoothSeparate;
-      Record->BluetoothPresent = 1;
-      return FALSE;
-    default:
-      return FALSE;
+  case kBluetoothFound: Record->BluetoothPresent = 1; return FALSE;
+  case kBluetoothNone:
+    Record->BluetoothUsbId = 0;
+    Record->BluetoothPresent = 0;
+    return TRUE;
+  case kBluetoothFactoryDisabled:
+    Record->BluetoothKind = kBluetoothSeparate;
+    Record->BluetoothPresent = 1;
+    return FALSE;
+  default: return FALSE;
   }
 }
 
-VOID RecordWwan(ZR_WIRELESS_DEV_ID *Record, UINT8 Action, UINT8 Bus, UINT32 Id1, UINT32 Id2, UINT32 Id3,
-                UINT8 *EcD7)
+VOID RecordWwan(ZR_WIRELESS_DEV_ID *Record, UINT8 Action, UINT8 Bus, UINT32 Id1, UINT32 Id2, UINT32 Id3, UINT8 *EcD7)
 {
   Record->WwanId1 = Id1;
   Record->WwanBus = Bus;
@@ -224,60 +219,58 @@ VOID RecordWwan(ZR_WIRELESS_DEV_ID *Record, UINT8 Action, UINT8 Bus, UINT32 Id1,
   Record->TileModule = 0;
   *EcD7 = static_cast<UINT8>(*EcD7 & ~kEcTileBits);
   switch (Action) {
-    case kWwanGpsCombo:
-      Record->WwanGpsCombo = 1;
-      Record->WwanAlternateId = Id1;
-      Record->WwanOnly = 0;
-      Record->GpsOnly = 0;
-      break;
-    case kWwanOnly:
-      Record->WwanOnly = 1;
-      Record->GpsOnly = 0;
-      Record->WwanGpsCombo = 0;
-      Record->WwanAlternateId = 0;
-      break;
-    case kGpsOnly:
-      Record->WwanOnly = 0;
-      Record->GpsOnly = 1;
-      Record->WwanAlternateId = Id1;
-      Record->WwanId1 = 0;
-      Record->WwanGpsCombo = 0;
-      Record->WwanId2 = 0;
-      Record->WwanId3 = 0;
-      break;
-    case kRfidTag:
-    case kNoModule:
-    case kTileModule:
-      Record->WwanOnly = 0;
-      Record->GpsOnly = 0;
-      Record->WwanGpsCombo = 0;
-      Record->WwanId1 = 0;
-      Record->WwanAlternateId = 0;
-      Record->WwanBus = 0;
-      Record->WwanId2 = 0;
-      Record->WwanId3 = 0;
-      if (Action == kTileModule) {
-        Record->TileModule = 1;
-        *EcD7 |= kEcTileBits;
-      }
-      break;
-    case kFactoryDisabled:
-      Record->WwanId1 = 0;
-      Record->WwanAlternateId = 0;
-      Record->WwanGpsCombo = 0;
-      Record->WwanBus = 0;
-      Record->WwanOnly = 0;
-      Record->GpsOnly = 0;
-      break;
-    default:
-      break;
+  case kWwanGpsCombo:
+    Record->WwanGpsCombo = 1;
+    Record->WwanAlternateId = Id1;
+    Record->WwanOnly = 0;
+    Record->GpsOnly = 0;
+    break;
+  case kWwanOnly:
+    Record->WwanOnly = 1;
+    Record->GpsOnly = 0;
+    Record->WwanGpsCombo = 0;
+    Record->WwanAlternateId = 0;
+    break;
+  case kGpsOnly:
+    Record->WwanOnly = 0;
+    Record->GpsOnly = 1;
+    Record->WwanAlternateId = Id1;
+    Record->WwanId1 = 0;
+    Record->WwanGpsCombo = 0;
+    Record->WwanId2 = 0;
+    Record->WwanId3 = 0;
+    break;
+  case kRfidTag:
+  case kNoModule:
+  case kTileModule:
+    Record->WwanOnly = 0;
+    Record->GpsOnly = 0;
+    Record->WwanGpsCombo = 0;
+    Record->WwanId1 = 0;
+    Record->WwanAlternateId = 0;
+    Record->WwanBus = 0;
+    Record->WwanId2 = 0;
+    Record->WwanId3 = 0;
+    if (Action == kTileModule) {
+      Record->TileModule = 1;
+      *EcD7 |= kEcTileBits;
+    }
+    break;
+  case kFactoryDisabled:
+    Record->WwanId1 = 0;
+    Record->WwanAlternateId = 0;
+    Record->WwanGpsCombo = 0;
+    Record->WwanBus = 0;
+    Record->WwanOnly = 0;
+    Record->GpsOnly = 0;
+    break;
+  default: break;
   }
 }
 
 BOOLEAN IsStoredGpsOnly(CONST ZR_WIRELESS_DEV_ID &Record)
 {
-  return (Record.GpsOnly == 1) && (Record.WwanAlternateId != 0) && (Record.WwanOnly == 0) &&
-         (Record.WwanGpsCombo == 0);
+  return (Record.GpsOnly == 1) && (Record.WwanAlternateId != 0) && (Record.WwanOnly == 0) && (Record.WwanGpsCombo == 0);
 }
 
 }  // namespace Radio

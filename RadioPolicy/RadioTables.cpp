@@ -51,11 +51,12 @@ constexpr WirelessModuleRow kWirelessModules[] = {
   IntelRow(0x095A, 0x5010, 0, 1), IntelRow(0x095A, 0x5012, 0, 1), IntelRow(0x095A, 0x5000, 0, 1),
   IntelRow(0x095A, 0x5002, 0, 1), IntelRow(0x095A, 0x8070, 0, 1), IntelRow(0x095A, 0x9010, 0, 1),
 
-  RealtekRow(0x8171, 0x1467), RealtekRow(0x8176, 0x1629), RealtekRow(0x8179, 0x197D), RealtekRow(0xB723, 0x21FD),
-  RealtekRow(0xB723, 0x2231), RealtekRow(0xB723, 0x804C), RealtekRow(0x8179, 0x804B), RealtekRow(0xB723, 0x804D),
-  RealtekRow(0xB723, 0x81C1), RealtekRow(0xB723, 0x8167), RealtekRow(0x8179, 0x81BF), RealtekRow(0xB822, 0x831B),
-  RealtekRow(0xB822, 0x840B), RealtekRow(0xC821, 0x831A), RealtekRow(0xD723, 0x8319), RealtekRow(0x8179, 0x8317),
-  RealtekRow(0xC822, 0x85F7, 1),
+  RealtekRow(0x8171, 0x1467),     RealtekRow(0x8176, 0x1629),     RealtekRow(0x8179, 0x197D),
+  RealtekRow(0xB723, 0x21FD),     RealtekRow(0xB723, 0x2231),     RealtekRow(0xB723, 0x804C),
+  RealtekRow(0x8179, 0x804B),     RealtekRow(0xB723, 0x804D),     RealtekRow(0xB723, 0x81C1),
+  RealtekRow(0xB723, 0x8167),     RealtekRow(0x8179, 0x81BF),     RealtekRow(0xB822, 0x831B),
+  RealtekRow(0xB822, 0x840B),     RealtekRow(0xC821, 0x831A),     RealtekRow(0xD723, 0x8319),
+  RealtekRow(0x8179, 0x8317),     RealtekRow(0xC822, 0x85F7, 1),
 };
 static_assert(Zr::CountOf(kWirelessModules) == 73, "73 known WLAN modules");
 
@@ -81,12 +82,9 @@ constexpr UINT16 kUnsupportedWwanBuilds[] = {91, 92, 95};
 BOOLEAN EntryMatches(CONST WwanModuleEntry &Entry, UINT8 Bus, UINT32 UsbId, UINT32 PciVidDid, UINT32 PciSubsystemId)
 {
   switch (Bus) {
-    case kWwanBusUsb:
-      return Entry.UsbId == UsbId;
-    case kWwanBusPcie:
-      return (Entry.PciVidDid == PciVidDid) || (Entry.PciSubsystemId == PciSubsystemId);
-    default:
-      return FALSE;
+  case kWwanBusUsb: return Entry.UsbId == UsbId;
+  case kWwanBusPcie: return (Entry.PciVidDid == PciVidDid) || (Entry.PciSubsystemId == PciSubsystemId);
+  default: return FALSE;
   }
 }
 

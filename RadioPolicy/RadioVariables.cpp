@@ -110,8 +110,8 @@ VOID SetRfidTagPresent(UINT8 Value)
 
 VOID ReportCheckpoint(UINT8 Step, BOOLEAN End)
 {
-  ReportStatusCodeEx(EFI_PROGRESS_CODE, (End ? kCheckpointEnd : kCheckpointBegin) | Step, 0, &gEfiCallerIdGuid,
-                     nullptr, nullptr, 0);
+  ReportStatusCodeEx(EFI_PROGRESS_CODE, (End ? kCheckpointEnd : kCheckpointBegin) | Step, 0, &gEfiCallerIdGuid, nullptr,
+                     nullptr, 0);
 }
 
 }  // namespace Radio

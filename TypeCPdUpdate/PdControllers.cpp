@@ -26,36 +26,25 @@ extern "C" {
 
 namespace TypeCPd {
 
-constinit LoadedImage gLoaded       = {};
-constinit UINT32 gDetailCode        = 0;
+constinit LoadedImage gLoaded = {};
+constinit UINT32 gDetailCode = 0;
 constinit BOOLEAN gHandshakeStarted = FALSE;
 
 namespace {
 
-constinit UINTN gCount                      = 0;
+constinit UINTN gCount = 0;
 constinit ZR_PD_CONTROLLER_RECORD *gRecords = nullptr;
-constinit BOOLEAN gInventoryRead            = FALSE;
+constinit BOOLEAN gInventoryRead = FALSE;
 
 // EC I/O mailbox.
-constexpr UINT16 kMailboxStatus  = 0x244;
+constexpr UINT16 kMailboxStatus = 0x244;
 constexpr UINT16 kMailboxAddress = 0x245;
-constexpr UINT16 kMailboxData0   = 0x246;
-constexpr UINT16 kMailboxData1   = 0x247;
-constexpr UINT16 kMailboxData2   = 0x248;
-constexpr UINT16 kMailboxData3   = 0x249;
+constexpr UINT16 kMailboxData0 = 0x246;
+constexpr UINT16 kMailboxData1 = 0x247;
+constexpr UINT16 kMailboxData2 = 0x248;
+constexpr UINT16 kMailboxData3 = 0x249;
 constexpr UINT16 kMailboxCommand = 0x25F;
-constexpr UINT32 kMailboxPolls   = 100000;
-
-CONST CHAR8 *ShortName(UINT16 SiliconId)
-{
-  if (SiliconId == 0x2A01) {
-    return "CCG5C";
-  }
-  if (SiliconId == 0x2F01) {
-    return "ACG1F";
-  }
-  return "CCG5";
-}
+constexpr UINT32 kMailboxPolls = 100000;
 
 /// Sends one request for Record; the handler answers in place.
 EFI_STATUS SendFlashRequest(ZR_PD_FLASH_REQUEST *Request)
@@ -68,14 +57,14 @@ EFI_STATUS SendFlashRequest(ZR_PD_FLASH_REQUEST *Request)
   VOID *Buffer = nullptr;
   CopyGuid(&Request->HeaderGuid, &gZrPdFlashSmmGuid);
   Request->MessageLength = ZR_PD_FLASH_MESSAGE_LENGTH;
-  Request->Signature     = ZR_PD_FLASH_SIGNATURE;
-  Request->Status        = EFI_DEVICE_ERROR;
-  EFI_STATUS Status      = AcquireCommBufferCopy(&Buffer, sizeof *Request, Request);
+  Request->Signature = ZR_PD_FLASH_SIGNATURE;
+  Request->Status = EFI_DEVICE_ERROR;
+  EFI_STATUS Status = AcquireCommBufferCopy(&Buffer, sizeof *Request, Request);
   if (EFI_ERROR(Status)) {
     return Status;
   }
   UINTN Size = sizeof *Request;
-  Status     = SmmCommunicateAndRecycle(Buffer, &Size);
+  Status = SmmCommunicateAndRecycle(Buffer, &Size);
   CopyMem(Request, Buffer, sizeof *Request);
   if (EFI_ERROR(Status)) {
     return Status;
@@ -96,7 +85,7 @@ BOOLEAN WaitMailbox()
 
 CONST ZR_PD_CONTROLLER_RECORD *RecordAt(UINT8 Index)
 {
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
   if (EFI_ERROR(GetControllersCached(&Count, &Records)) || (Index >= Count)) {
     return nullptr;
@@ -107,15 +96,15 @@ CONST ZR_PD_CONTROLLER_RECORD *RecordAt(UINT8 Index)
 CONST CHAR16 *PlaceName(UINT8 Place)
 {
   switch (Place) {
-    case 1: return u"Front"_c16;
-    case 2: return u"Back"_c16;
-    case 4: return u"Left"_c16;
-    case 8: return u"Right"_c16;
-    case 16: return u"Dock"_c16;
-    case 32: return u"Top"_c16;
-    case 64: return u"Bottom"_c16;
-    case 128: return u"Module/Exp"_c16;
-    default: return u""_c16;
+  case 1: return u"Front"_c16;
+  case 2: return u"Back"_c16;
+  case 4: return u"Left"_c16;
+  case 8: return u"Right"_c16;
+  case 16: return u"Dock"_c16;
+  case 32: return u"Top"_c16;
+  case 64: return u"Bottom"_c16;
+  case 128: return u"Module/Exp"_c16;
+  default: return u""_c16;
   }
 }
 
@@ -152,19 +141,19 @@ CHAR16 *CopyText(CONST CHAR16 *Text)
 CHAR16 *ModuleLabel(const ZR_PD_CONTROLLER_RECORD &Record)
 {
   switch (Record.ModuleType & 0x0F) {
-    case 0: return CopyText(u"Discrete GFX"_c16);
-    case 1: return CopyText(u"HDD"_c16);
-    case 2: return CopyText(u"ODD"_c16);
-    case 3: return CopyText(u"Legacy I/O"_c16);
-    case 4: return CopyText(u"Communication"_c16);
-    case 5: {
-      UINT8 Address = Record.I2cAddress >> 1;
-      if ((Address == 0x40) || (Address == 0x42) || (Address == 0x08)) {
-        return BuildControllerLabel(ZR_PD_LOCATION{});
-      }
-      break;
+  case 0: return CopyText(u"Discrete GFX"_c16);
+  case 1: return CopyText(u"HDD"_c16);
+  case 2: return CopyText(u"ODD"_c16);
+  case 3: return CopyText(u"Legacy I/O"_c16);
+  case 4: return CopyText(u"Communication"_c16);
+  case 5: {
+    UINT8 Address = Record.I2cAddress >> 1;
+    if ((Address == 0x40) || (Address == 0x42) || (Address == 0x08)) {
+      return BuildControllerLabel(ZR_PD_LOCATION{});
     }
-    default: break;
+    break;
+  }
+  default: break;
   }
   return CopyText(u"Reserved"_c16);
 }
@@ -174,7 +163,7 @@ EFI_STATUS EFIAPI GetControllerNames(UINTN *Count, CHAR16 ***Names)
   if ((Count == nullptr) || (Names == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
-  UINTN Total                      = 0;
+  UINTN Total = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
   if (EFI_ERROR(GetControllersCached(&Total, &Records)) || (Total == 0)) {
     *Count = 0;
@@ -189,8 +178,8 @@ EFI_STATUS EFIAPI GetControllerNames(UINTN *Count, CHAR16 ***Names)
     return EFI_OUT_OF_RESOURCES;
   }
   for (UINTN Index = 0; Index < Named; Index++) {
-    List[Index] = (Records[Index].Kind == 0) ? BuildControllerLabel(Records[Index].Location)
-                                             : ModuleLabel(Records[Index]);
+    List[Index] =
+      (Records[Index].Kind == 0) ? BuildControllerLabel(Records[Index].Location) : ModuleLabel(Records[Index]);
   }
   *Count = Named;
   *Names = List.Release();
@@ -199,7 +188,7 @@ EFI_STATUS EFIAPI GetControllerNames(UINTN *Count, CHAR16 ***Names)
 
 constinit ZR_PD_FIRMWARE_UPDATE_PROTOCOL *gProtocol = nullptr;
 
-} // namespace
+}  // namespace
 
 EFI_STATUS GetControllersCached(UINTN *Count, ZR_PD_CONTROLLER_RECORD **Records)
 {
@@ -208,8 +197,8 @@ EFI_STATUS GetControllersCached(UINTN *Count, ZR_PD_CONTROLLER_RECORD **Records)
   }
   if (!gInventoryRead) {
     ZR_PD_CONTROLLER_INVENTORY_PROTOCOL *Inventory = nullptr;
-    EFI_STATUS Status = gBS->LocateProtocol(&gZrPdControllerInventoryProtocolGuid, nullptr,
-                                            reinterpret_cast<VOID **>(&Inventory));
+    EFI_STATUS Status =
+      gBS->LocateProtocol(&gZrPdControllerInventoryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Inventory));
     if (EFI_ERROR(Status) || EFI_ERROR(Status = Inventory->GetControllers(&gCount, &gRecords))) {
       return Status;
     }
@@ -218,7 +207,7 @@ EFI_STATUS GetControllersCached(UINTN *Count, ZR_PD_CONTROLLER_RECORD **Records)
     }
     gInventoryRead = TRUE;
   }
-  *Count   = gCount;
+  *Count = gCount;
   *Records = gRecords;
   return EFI_SUCCESS;
 }
@@ -228,36 +217,6 @@ VOID HandshakeAround(const ZR_PD_CONTROLLER_RECORD &Record, UINT8 Value)
   if (Record.EcHandshake != 0) {
     EcWriteRamByte(kEcHandshakeRegister, Value);
   }
-}
-
-EFI_STATUS RegisterPdDevices(UINTN Count, ZR_PD_CONTROLLER_RECORD *Records)
-{
-  if ((Records == nullptr) || (Count == 0) || (Count > ZR_PD_MAX_CONTROLLERS)) {
-    return EFI_INVALID_PARAMETER;
-  }
-  ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager = GetFirmwareUpdateManager();
-  if (Manager == nullptr) {
-    return EFI_NOT_FOUND;
-  }
-  EFI_GUID System = {};
-  CopyMem(&System, PcdGetPtr(PcdSystemFirmwareImageGuid), sizeof System);
-  UINT32 Flags = IsZeroGuid(&System) ? 12 : 4;
-  CONST CHAR8 *Short = "";
-  for (UINTN Index = 0; Index < Count; Index++) {
-    ZR_PD_CONTROLLER_RECORD &Record = Records[Index];
-    if (Record.Kind != 1) {
-      Short = ShortName(Record.SiliconId);
-    }
-    CHAR8 Name[sizeof Record.Name + 1] = {};
-    CopyMem(Name, Record.Name, sizeof Record.Name);  // always terminated
-    EFI_STATUS Status = Manager->RegisterDevice(&Record.DeviceGuid, ZR_UPDATE_DEVICE_KIND, Record.Version,
-                                                ZR_UPDATE_DEVICE_COUNT, ZR_UPDATE_DEVICE_CLASS, Flags, Name,
-                                                const_cast<CHAR8 *>(Short), PdUpdateCallback);
-    if (EFI_ERROR(Status)) {
-      return Status;
-    }
-  }
-  return EFI_SUCCESS;
 }
 
 EFI_STATUS InstallPdFirmwareUpdateProtocol()
@@ -270,13 +229,13 @@ EFI_STATUS InstallPdFirmwareUpdateProtocol()
     return EFI_OUT_OF_RESOURCES;
   }
   Interface->GetControllerNames = GetControllerNames;
-  Interface->GetCurrentVersion  = GetCurrentVersion;
-  Interface->GetImageVersion    = GetImageVersion;
-  Interface->StartUpdate        = StartUpdate;
-  Interface->GetProgress        = GetProgress;
-  EFI_HANDLE Handle             = nullptr;
-  EFI_STATUS Status             = gBS->InstallProtocolInterface(&Handle, &gZrPdFirmwareUpdateProtocolGuid,
-                                                                EFI_NATIVE_INTERFACE, Interface.Get());
+  Interface->GetCurrentVersion = GetCurrentVersion;
+  Interface->GetImageVersion = GetImageVersion;
+  Interface->StartUpdate = StartUpdate;
+  Interface->GetProgress = GetProgress;
+  EFI_HANDLE Handle = nullptr;
+  EFI_STATUS Status =
+    gBS->InstallProtocolInterface(&Handle, &gZrPdFirmwareUpdateProtocolGuid, EFI_NATIVE_INTERFACE, Interface.Get());
   if (!EFI_ERROR(Status)) {
     gProtocol = Interface.Release();
   }
@@ -291,10 +250,10 @@ EFI_STATUS EFIAPI GetCurrentVersion(UINT8 Index, UINT16 Version[4])
   }
   HandshakeAround(*Record, kHandshakeBefore);
   ZR_PD_FLASH_REQUEST Request = {};
-  Request.Command             = ZR_PD_FLASH_READ_VERSION;
-  Request.Controller          = *Record;
-  Request.ImageVersionByte    = gLoaded.Image ? PdImage::ImageVersionByte(gLoaded.Payload, Record->SingleImage != 0) : 0;
-  EFI_STATUS Status           = SendFlashRequest(&Request);
+  Request.Command = ZR_PD_FLASH_READ_VERSION;
+  Request.Controller = *Record;
+  Request.ImageVersionByte = gLoaded.Image ? PdImage::ImageVersionByte(gLoaded.Payload, Record->SingleImage != 0) : 0;
+  EFI_STATUS Status = SendFlashRequest(&Request);
   if (Status != EFI_NOT_FOUND) {
     CopyMem(Version, Request.Version, sizeof Request.Version);
   }
@@ -304,9 +263,9 @@ EFI_STATUS EFIAPI GetCurrentVersion(UINT8 Index, UINT16 Version[4])
 
 EFI_STATUS EFIAPI GetImageVersion(UINT8 Index, UINT16 Version[4])
 {
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  EFI_STATUS Status                = GetControllersCached(&Count, &Records);
+  EFI_STATUS Status = GetControllersCached(&Count, &Records);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -325,9 +284,9 @@ EFI_STATUS EFIAPI GetImageVersion(UINT8 Index, UINT16 Version[4])
 
 EFI_STATUS EFIAPI StartUpdate(UINT8 Index)
 {
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  EFI_STATUS Status                = GetControllersCached(&Count, &Records);
+  EFI_STATUS Status = GetControllersCached(&Count, &Records);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -343,7 +302,7 @@ EFI_STATUS EFIAPI StartUpdate(UINT8 Index)
   }
   if ((gLoaded.Image != nullptr) && !gLoaded.Copy) {
     UINT32 Size = gLoaded.Image->Capsule.CapsuleImageSize;
-    VOID *Copy  = nullptr;
+    VOID *Copy = nullptr;
     if (EFI_ERROR(gBS->AllocatePool(EfiReservedMemoryType, Size, &Copy))) {
       return EFI_OUT_OF_RESOURCES;
     }
@@ -351,10 +310,10 @@ EFI_STATUS EFIAPI StartUpdate(UINT8 Index)
     gLoaded.Copy.Reset(static_cast<UINT8 *>(Copy));
   }
   ZR_PD_FLASH_REQUEST Request = {};
-  Request.Command             = ZR_PD_FLASH_START;
-  Request.ImageAddress        = reinterpret_cast<UINTN>(gLoaded.Copy.Get());
-  Request.ImageSize           = gLoaded.Image ? gLoaded.Image->Capsule.CapsuleImageSize : 0;
-  Request.Controller          = Records[Index];
+  Request.Command = ZR_PD_FLASH_START;
+  Request.ImageAddress = reinterpret_cast<UINTN>(gLoaded.Copy.Get());
+  Request.ImageSize = gLoaded.Image ? gLoaded.Image->Capsule.CapsuleImageSize : 0;
+  Request.Controller = Records[Index];
   return SendFlashRequest(&Request);
 }
 
@@ -368,11 +327,11 @@ EFI_STATUS EFIAPI GetProgress(UINT8 Index, UINT8 *Percent)
     return EFI_INVALID_PARAMETER;
   }
   ZR_PD_FLASH_REQUEST Request = {};
-  Request.Command             = ZR_PD_FLASH_READ_PROGRESS;
-  Request.ControllerIndex     = Index;
-  Request.Controller          = *Record;
-  EFI_STATUS Status           = SendFlashRequest(&Request);
-  *Percent                    = Request.Progress;
+  Request.Command = ZR_PD_FLASH_READ_PROGRESS;
+  Request.ControllerIndex = Index;
+  Request.Controller = *Record;
+  EFI_STATUS Status = SendFlashRequest(&Request);
+  *Percent = Request.Progress;
   return Status;
 }
 
@@ -415,4 +374,4 @@ CHAR16 *AsciiToWideCopy(CONST CHAR8 *Text)
   return Wide.Release();
 }
 
-} // namespace TypeCPd
+}  // namespace TypeCPd

@@ -17,8 +17,8 @@ struct TableFields {
 };
 
 constexpr TableFields kSingle = {0x3FD6, 0x3FC5, 0x3FC9, 0x3FC0, 64};
-constexpr TableFields kDualA  = {0x1FFD6, 0x1FFC5, 0x1FFC9, 0x1FFC0, 256};
-constexpr TableFields kDualB  = {0x1FED6, 0x1FEC5, 0x1FEC9, 0x1FEC0, 256};
+constexpr TableFields kDualA = {0x1FFD6, 0x1FFC5, 0x1FFC9, 0x1FFC0, 256};
+constexpr TableFields kDualB = {0x1FED6, 0x1FEC5, 0x1FEC9, 0x1FEC0, 256};
 
 struct InfoString {
   UINT32 Code;
@@ -26,8 +26,8 @@ struct InfoString {
 };
 
 constexpr InfoString kInfoStrings[] = {
-  {1, 6},   {2, 7},   {3, 8},   {4, 9},   {5, 10},  {6, 11},  {7, 12},  {8, 13},
-  {9, 14},  {10, 15}, {11, 16}, {12, 18}, {13, 19}, {14, 20}, {15, 17},
+  {1, 6},  {2, 7},   {3, 8},   {4, 9},   {5, 10},  {6, 11},  {7, 12},  {8, 13},
+  {9, 14}, {10, 15}, {11, 16}, {12, 18}, {13, 19}, {14, 20}, {15, 17},
 };
 constexpr UINT16 kEmptyInfoString = 5;
 
@@ -36,18 +36,18 @@ UINT32 Bcd(UINT16 Value)
   return ((Value / 10u) * 16u + Value % 10u) & 0xFFu;
 }
 
-} // namespace
+}  // namespace
 
 MetadataTable ReadTable(Zr::ByteView Payload, Table Which)
 {
   const TableFields &Fields = (Which == Table::Single) ? kSingle : (Which == Table::DualA) ? kDualA : kDualB;
-  MetadataTable Result      = {};
+  MetadataTable Result = {};
   UINT16 Signature = 0, LastRow = 0;
-  Result.Readable  = Zr::ReadLe(Payload, Fields.Signature, &Signature) && Zr::ReadLe(Payload, Fields.LastRow, &LastRow) &&
-                    Zr::ReadLe(Payload, Fields.Count, &Result.Count) &&
+  Result.Readable = Zr::ReadLe(Payload, Fields.Signature, &Signature) &&
+                    Zr::ReadLe(Payload, Fields.LastRow, &LastRow) && Zr::ReadLe(Payload, Fields.Count, &Result.Count) &&
                     Zr::ReadLe(Payload, Fields.Checksum, &Result.Checksum);
   Result.Signed = Result.Readable && (Signature == kTableSignature);
-  Result.Start  = Result.Signed ? (static_cast<UINTN>(LastRow) + 1) * Fields.RowSize : 0;
+  Result.Start = Result.Signed ? (static_cast<UINTN>(LastRow) + 1) * Fields.RowSize : 0;
   return Result;
 }
 
@@ -121,14 +121,14 @@ UINT32 ManagerVersion(CONST UINT16 (&Version)[4])
 UINT32 LastAttemptStatus(EFI_STATUS Status)
 {
   switch (Status) {
-    case EFI_SUCCESS: return 0;
-    case EFI_ACCESS_DENIED:
-    case EFI_SECURITY_VIOLATION: return 5;
-    case EFI_OUT_OF_RESOURCES:
-    case EFI_VOLUME_FULL: return 2;
-    case EFI_DEVICE_ERROR: return 4;
-    case EFI_UNSUPPORTED: return 3;
-    default: return 1;
+  case EFI_SUCCESS: return 0;
+  case EFI_ACCESS_DENIED:
+  case EFI_SECURITY_VIOLATION: return 5;
+  case EFI_OUT_OF_RESOURCES:
+  case EFI_VOLUME_FULL: return 2;
+  case EFI_DEVICE_ERROR: return 4;
+  case EFI_UNSUPPORTED: return 3;
+  default: return 1;
   }
 }
 
@@ -142,4 +142,4 @@ UINT16 DetailInfoStringId(UINT32 DetailCode)
   return kEmptyInfoString;
 }
 
-} // namespace PdImage
+}  // namespace PdImage

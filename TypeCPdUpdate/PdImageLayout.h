@@ -12,10 +12,10 @@
 
 namespace PdImage {
 
-constexpr UINT16 kTableSignature    = 0x4359;
+constexpr UINT16 kTableSignature = 0x4359;
 constexpr UINTN kVersionRecordOffset = 216;
-constexpr UINTN kVersionRecordSize   = 16;
-constexpr UINTN kMaxImageSize        = 0x200000;
+constexpr UINTN kVersionRecordSize = 16;
+constexpr UINTN kMaxImageSize = 0x200000;
 constexpr UINTN kMinPayloadAfterHeader = 1024;
 
 enum class Table { Single, DualA, DualB };
@@ -62,6 +62,6 @@ UINT32 LastAttemptStatus(EFI_STATUS Status);
 /// Info string id for a detail code (5, the empty string, for others).
 UINT16 DetailInfoStringId(UINT32 DetailCode);
 
-} // namespace PdImage
+}  // namespace PdImage
 
 #endif

@@ -17,10 +17,10 @@ namespace TypeCPd {
 EFI_STATUS FollowProgress(UINT8 Index, CHAR16 *CurrentText, CHAR16 *NewText, UINT8 *Reached)
 {
   ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager = GetFirmwareUpdateManager();
-  UINT8 Last                                   = 0;
-  UINTN StillUs                                = 0;
+  UINT8 Last = 0;
+  UINTN StillUs = 0;
   for (;;) {
-    UINT8 Percent     = 0;
+    UINT8 Percent = 0;
     EFI_STATUS Status = GetProgress(Index, &Percent);
     if (EFI_ERROR(Status)) {
       return Status;
@@ -34,7 +34,7 @@ EFI_STATUS FollowProgress(UINT8 Index, CHAR16 *CurrentText, CHAR16 *NewText, UIN
       return EFI_SUCCESS;
     }
     if (Percent != Last) {
-      Last    = Percent;
+      Last = Percent;
       StillUs = 0;
       continue;  // polled again at once while it moves
     }
@@ -46,4 +46,4 @@ EFI_STATUS FollowProgress(UINT8 Index, CHAR16 *CurrentText, CHAR16 *NewText, UIN
   }
 }
 
-} // namespace TypeCPd
+}  // namespace TypeCPd

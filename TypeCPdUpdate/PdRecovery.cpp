@@ -20,11 +20,11 @@ namespace TypeCPd {
 
 namespace {
 
-constexpr UINT8 kCmosIndex          = 0x70;
-constexpr UINT8 kCmosData           = 0x71;
-constexpr UINT8 kAttemptCounter     = 0x75;
-constexpr UINT8 kMaxAttempts        = 3;
-constexpr UINT32 kRecoveryDisabled  = BIT0;
+constexpr UINT8 kCmosIndex = 0x70;
+constexpr UINT8 kCmosData = 0x71;
+constexpr UINT8 kAttemptCounter = 0x75;
+constexpr UINT8 kMaxAttempts = 3;
+constexpr UINT32 kRecoveryDisabled = BIT0;
 
 UINT8 ReadCmos(UINT8 Index)
 {
@@ -46,20 +46,20 @@ BOOLEAN NeedsRecovery(const ZR_PD_CONTROLLER_RECORD &Record)
 CONST CHAR16 *RecoveryFile(UINT16 SiliconId)
 {
   switch (SiliconId) {
-    case 0x2100:
-    case 0x2101: return u"CCG5.bin"_c16;
-    case 0x2A01: return u"CCG5C.bin"_c16;
-    case 0x2F01: return u"ACG1F.bin"_c16;
-    default: return nullptr;
+  case 0x2100:
+  case 0x2101: return u"CCG5.bin"_c16;
+  case 0x2A01: return u"CCG5C.bin"_c16;
+  case 0x2F01: return u"ACG1F.bin"_c16;
+  default: return nullptr;
   }
 }
 
 VOID EFIAPI RecoverPdControllers(EFI_EVENT Event, VOID *)
 {
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  BOOLEAN Needed                   = FALSE;
-  UINT8 Attempts                   = ReadCmos(kAttemptCounter);
+  BOOLEAN Needed = FALSE;
+  UINT8 Attempts = ReadCmos(kAttemptCounter);
   PcdSetBoolS(PcdPdRecoveryActive, FALSE);
   ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager = GetFirmwareUpdateManager();
   if (!EFI_ERROR(GetControllersCached(&Count, &Records))) {
@@ -102,20 +102,20 @@ VOID EFIAPI RecoverPdControllers(EFI_EVENT Event, VOID *)
   }
 }
 
-} // namespace
+}  // namespace
 
 VOID ScheduleRecovery()
 {
   UINT32 CommandStatus = 0;
-  UINTN Size           = sizeof CommandStatus;
-  if (!EFI_ERROR(gRT->GetVariable(MutableText(u"FwUpdateCmdSts"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                  &CommandStatus)) &&
+  UINTN Size = sizeof CommandStatus;
+  if (!EFI_ERROR(
+        gRT->GetVariable(MutableText(u"FwUpdateCmdSts"_c16), &gZrSetupVariableGuid, nullptr, &Size, &CommandStatus)) &&
       ((CommandStatus & kRecoveryDisabled) != 0)) {
     return;
   }
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  BOOLEAN Needed                   = FALSE;
+  BOOLEAN Needed = FALSE;
   if (!EFI_ERROR(GetControllersCached(&Count, &Records))) {
     for (UINTN Index = 0; Index < Count; Index++) {
       Needed = Needed || NeedsRecovery(Records[Index]);
@@ -138,4 +138,4 @@ VOID ScheduleRecovery()
   RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, RecoverPdControllers, nullptr, &Registration);
 }
 
-} // namespace TypeCPd
+}  // namespace TypeCPd

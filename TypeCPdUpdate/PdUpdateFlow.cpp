@@ -26,15 +26,14 @@ namespace TypeCPd {
 
 namespace {
 
-
-constexpr UINTN kMs                  = 1000;
-constexpr UINTN kStallAfterStartUs   = 50 * kMs;
-constexpr UINTN kStepUs              = 50 * kMs;
+constexpr UINTN kMs = 1000;
+constexpr UINTN kStallAfterStartUs = 50 * kMs;
+constexpr UINTN kStepUs = 50 * kMs;
 
 EFI_STATUS CheckPdImage(const UINT16 (&Current)[4], const UINT16 (&New)[4], UINT8 Index)
 {
-  gDetailCode                      = 2;
-  UINTN Count                      = 0;
+  gDetailCode = 2;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
   if (EFI_ERROR(GetControllersCached(&Count, &Records)) || (Index >= Count)) {
     return EFI_VOLUME_CORRUPTED;
@@ -53,18 +52,18 @@ EFI_STATUS CheckPdImage(const UINT16 (&Current)[4], const UINT16 (&New)[4], UINT
   }
   gDetailCode = 1;
   switch (PdImage::CompareVersions(Current, New)) {
-    case PdImage::Order::Newer: return EFI_SUCCESS;
-    case PdImage::Order::Older: return EFI_ACCESS_DENIED;
-    case PdImage::Order::Same: break;
+  case PdImage::Order::Newer: return EFI_SUCCESS;
+  case PdImage::Order::Older: return EFI_ACCESS_DENIED;
+  case PdImage::Order::Same: break;
   }
   UINT8 Mode = 0xFF;
   if (EFI_ERROR(ReadPdDeviceMode(Records[Index], &Mode))) {
     return EFI_INCOMPATIBLE_VERSION;
   }
   switch (Mode & 3) {
-    case 0: return EFI_SUCCESS;
-    case 1: return (Records[Index].SingleImage != 0) ? EFI_INCOMPATIBLE_VERSION : EFI_SUCCESS;
-    default: return EFI_INCOMPATIBLE_VERSION;
+  case 0: return EFI_SUCCESS;
+  case 1: return (Records[Index].SingleImage != 0) ? EFI_INCOMPATIBLE_VERSION : EFI_SUCCESS;
+  default: return EFI_INCOMPATIBLE_VERSION;
   }
 }
 
@@ -113,11 +112,11 @@ EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, con
     Cursor += Length + ((Cursor[Length] == ';') ? 1 : 0);
   }
 
-  UINT8 Reached     = 0;
+  UINT8 Reached = 0;
   EFI_STATUS Status = CheckPdImage(Current, New, Index);
   if (!EFI_ERROR(Status)) {
     gDetailCode = 11;
-    Status      = StartUpdate(Index);
+    Status = StartUpdate(Index);
     if (!EFI_ERROR(Status)) {
       Manager->ShowUpdateProgress(&gZrPdUpdateStringsGuid, kStrTitle, kStrTitle, kStrTitle, kStrName, CurrentText,
                                   NewText, 0, 0);
@@ -144,7 +143,7 @@ EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, con
 
 EFI_STATUS FindUsbBridgeBusRange(UINT8 *Low, UINT8 *High, BOOLEAN *Found)
 {
-  *Found      = FALSE;
+  *Found = FALSE;
   UINTN Count = 0;
   Zr::PoolPtr<EFI_HANDLE> Handles;
   EFI_STATUS Status = gBS->LocateHandleBuffer(ByProtocol, &gEfiPciIoProtocolGuid, nullptr, &Count, Handles.Slot());
@@ -153,7 +152,7 @@ EFI_STATUS FindUsbBridgeBusRange(UINT8 *Low, UINT8 *High, BOOLEAN *Found)
   }
   for (UINTN Index = 0; Index < Count; Index++) {
     EFI_PCI_IO_PROTOCOL *PciIo = nullptr;
-    UINT8 Header[0x1C]         = {};
+    UINT8 Header[0x1C] = {};
     UINTN Segment = 0, Bus = 0, Device = 0, Function = 0;
     if (EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiPciIoProtocolGuid, reinterpret_cast<VOID **>(&PciIo))) ||
         EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint8, 0, sizeof Header, Header)) ||
@@ -163,8 +162,8 @@ EFI_STATUS FindUsbBridgeBusRange(UINT8 *Low, UINT8 *High, BOOLEAN *Found)
     UINT16 Vendor = static_cast<UINT16>(Header[0] | Header[1] << 8);
     if ((Header[0x0B] == PCI_CLASS_BRIDGE) && (Header[0x0A] == PCI_CLASS_BRIDGE_P2P) && (Vendor == 0x8086) &&
         (Bus == 0) && (Header[0x1A] > Header[0x19] + 33)) {
-      *Low   = Header[0x19];
-      *High  = Header[0x1A];
+      *Low = Header[0x19];
+      *High = Header[0x1A];
       *Found = TRUE;
       return EFI_SUCCESS;
     }
@@ -186,15 +185,14 @@ VOID DisconnectUsbBehindBridge()
   }
   for (UINTN Index = 0; Index < Count; Index++) {
     EFI_PCI_IO_PROTOCOL *PciIo = nullptr;
-    UINT8 ClassCode[3]         = {};
+    UINT8 ClassCode[3] = {};
     UINTN Segment = 0, Bus = 0, Device = 0, Function = 0;
     if (EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiPciIoProtocolGuid, reinterpret_cast<VOID **>(&PciIo))) ||
         EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint8, PCI_CLASSCODE_OFFSET, 3, ClassCode)) ||
         EFI_ERROR(PciIo->GetLocation(PciIo, &Segment, &Bus, &Device, &Function))) {
       continue;
     }
-    if ((ClassCode[2] == PCI_CLASS_SERIAL) && (ClassCode[1] == PCI_CLASS_SERIAL_USB) && (Bus >= Low) &&
-        (Bus <= High)) {
+    if ((ClassCode[2] == PCI_CLASS_SERIAL) && (ClassCode[1] == PCI_CLASS_SERIAL_USB) && (Bus >= Low) && (Bus <= High)) {
       gBS->DisconnectController(Handles[Index], nullptr, nullptr);
     }
   }
@@ -205,7 +203,7 @@ UINT32 ManagerVersionOf(const UINT16 (&Version)[4])
   return PdImage::ManagerVersion(Version);
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
 {
@@ -217,9 +215,9 @@ EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   if (Manager == nullptr) {
     return EFI_NOT_FOUND;
   }
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  EFI_STATUS Status                = GetControllersCached(&Count, &Records);
+  EFI_STATUS Status = GetControllersCached(&Count, &Records);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -258,7 +256,7 @@ EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
         (Size <= ZR_UPDATE_IMAGE_FIXED_PAYLOAD_OFFSET)) {
       break;
     }
-    gLoaded.Image   = Image;
+    gLoaded.Image = Image;
     gLoaded.Payload = Zr::ByteView(reinterpret_cast<CONST UINT8 *>(Image) + ZR_UPDATE_IMAGE_FIXED_PAYLOAD_OFFSET,
                                    Size - ZR_UPDATE_IMAGE_FIXED_PAYLOAD_OFFSET);
     UINT16 New[4] = {}, Current[4] = {};
@@ -276,7 +274,7 @@ EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
                                 ManagerVersionOf((Code == 0) ? New : Current));
     HandshakeAround(Record, kHandshakeAfter);
   }
-  gLoaded.Image   = nullptr;
+  gLoaded.Image = nullptr;
   gLoaded.Payload = Zr::ByteView();
   gLoaded.Copy.Reset();
 
@@ -301,4 +299,4 @@ EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   return Status;
 }
 
-} // namespace TypeCPd
+}  // namespace TypeCPd

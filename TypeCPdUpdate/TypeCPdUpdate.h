@@ -17,18 +17,18 @@ namespace TypeCPd {
 
 // EC RAM handshake bytes.
 constexpr UINT8 kEcHandshakeRegister = 0x65;
-constexpr UINT8 kEcUpdateFlags       = 0x7B;
-constexpr UINT8 kEcControllersBack   = 0xEB;
-constexpr UINT8 kHandshakeCallback   = 0x15;
-constexpr UINT8 kHandshakeEnd        = 0x16;
-constexpr UINT8 kHandshakeBefore     = 0x17;
-constexpr UINT8 kHandshakeAfter      = 0x18;
-constexpr UINT8 kHandshakeFinish     = 0x19;
+constexpr UINT8 kEcUpdateFlags = 0x7B;
+constexpr UINT8 kEcControllersBack = 0xEB;
+constexpr UINT8 kHandshakeCallback = 0x15;
+constexpr UINT8 kHandshakeEnd = 0x16;
+constexpr UINT8 kHandshakeBefore = 0x17;
+constexpr UINT8 kHandshakeAfter = 0x18;
+constexpr UINT8 kHandshakeFinish = 0x19;
 
 /// The image of the running update callback.
 struct LoadedImage {
   ZR_UPDATE_IMAGE_HEADER *Image;
-  Zr::ByteView Payload;  ///< from 288 to the image's end
+  Zr::ByteView Payload;     ///< from 288 to the image's end
   Zr::PoolPtr<UINT8> Copy;  ///< reserved-memory copy handed to SMM
 };
 extern LoadedImage gLoaded;
@@ -49,8 +49,8 @@ CHAR16 *AsciiToWideCopy(CONST CHAR8 *Text);
 
 // Strings of the update screens.
 enum : UINT16 {
-  kStrTitle       = 2,
-  kStrName        = 3,
+  kStrTitle = 2,
+  kStrName = 3,
   kStrFailedBelow = 4,
 };
 
@@ -66,6 +66,6 @@ EFI_STATUS FollowProgress(UINT8 Index, CHAR16 *CurrentText, CHAR16 *NewText, UIN
 EFI_STATUS EFIAPI PdUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image);
 VOID ScheduleRecovery();
 
-} // namespace TypeCPd
+}  // namespace TypeCPd
 
 #endif

@@ -16,9 +16,9 @@ namespace {
 
 VOID EFIAPI TypeCUpdaterStart(EFI_EVENT Event, VOID *)
 {
-  UINTN Count                      = 0;
+  UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  EFI_STATUS Status                = GetControllersCached(&Count, &Records);
+  EFI_STATUS Status = GetControllersCached(&Count, &Records);
   if (EFI_ERROR(Status)) {
     return;  // the inventory may still come; the notification stays
   }
@@ -37,9 +37,9 @@ VOID EFIAPI TypeCUpdaterStart(EFI_EVENT Event, VOID *)
   ScheduleRecovery();
 }
 
-} // namespace
+}  // namespace
 
-} // namespace TypeCPd
+}  // namespace TypeCPd
 
 extern "C" EFI_STATUS EFIAPI TypeCPdUpdateEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {
@@ -48,13 +48,13 @@ extern "C" EFI_STATUS EFIAPI TypeCPdUpdateEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
     TypeCPd::TypeCUpdaterStart(nullptr, nullptr);
     return EFI_SUCCESS;
   }
-  EFI_EVENT Event    = nullptr;
-  EFI_STATUS Status  = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, TypeCPd::TypeCUpdaterStart, nullptr, &Event);
+  EFI_EVENT Event = nullptr;
+  EFI_STATUS Status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, TypeCPd::TypeCUpdaterStart, nullptr, &Event);
   if (EFI_ERROR(Status)) {
     return Status;
   }
   VOID *Registration = nullptr;
-  Status             = gBS->RegisterProtocolNotify(&gZrPdControllerInventoryProtocolGuid, Event, &Registration);
+  Status = gBS->RegisterProtocolNotify(&gZrPdControllerInventoryProtocolGuid, Event, &Registration);
   if (EFI_ERROR(Status)) {
     gBS->CloseEvent(Event);
   }

@@ -47,7 +47,7 @@ VOID ProgramChargingThreshold(UINT8 Target)
 BOOLEAN EFIAPI UsbDeviceFilter(ZR_USB_PORT_CONTROL_PROTOCOL *Control, VOID *Reserved,
                                EFI_USB_INTERFACE_DESCRIPTOR *Interface, EFI_DEVICE_PATH_PROTOCOL *Path)
 {
-  (VOID)Reserved;
+  (VOID) Reserved;
   if ((Control == nullptr) || (Interface == nullptr)) {
     return TRUE;
   }
@@ -85,8 +85,8 @@ VOID UpdateUsbPortImplementation(UINT8 Implementation)
   UINT32 Attributes = kSetupAttributes;
   UINTN Size = sizeof(Record);
   // Read only for the attributes; a stored copy of another size is replaced whole.
-  EFI_STATUS Status = gRT->GetVariable(MutableText(u"ExUsbPortImplementation"_c16), &gZrSetupVariableGuid,
-                                       &Attributes, &Size, &Record);
+  EFI_STATUS Status =
+    gRT->GetVariable(MutableText(u"ExUsbPortImplementation"_c16), &gZrSetupVariableGuid, &Attributes, &Size, &Record);
   if (EFI_ERROR(Status) && (Status != EFI_BUFFER_TOO_SMALL)) {
     Attributes = kSetupAttributes;
   }
@@ -137,8 +137,8 @@ using namespace UsbPorts;
 
 extern "C" EFI_STATUS EFIAPI UsbPortOptionsMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable)
 {
-  (VOID)ImageHandle;
-  (VOID)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   // Every step needs the port service; without it the board has no ports to manage.
   EFI_STATUS Status =
     gBS->LocateProtocol(&gZrUsbPortControlProtocolGuid, nullptr, reinterpret_cast<VOID **>(&gPortControl));

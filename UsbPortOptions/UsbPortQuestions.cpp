@@ -37,7 +37,8 @@ constinit UsbPortStringTable *mTable = nullptr;
 EFI_HII_HANDLE AdvancedPackage()
 {
   ZR_SETUP_FORMSET_HANDLE_PROTOCOL *Formsets = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Formsets)))) {
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Formsets)))) {
     return nullptr;
   }
   return Formsets->GetFormsetHiiHandle(&gZrAdvancedFormsetGuid);
@@ -143,8 +144,8 @@ EFI_STATUS BuildUsbPortQuestions()
     OpCodes Default;
     BOOLEAN Buffers = Start.AddLabel(static_cast<UINT16>(kFirstStartLabel + Group - 1)) &&
                       End.AddLabel(static_cast<UINT16>(kFirstEndLabel + Group - 1));
-    if ((Default.Get() != nullptr) &&
-        (HiiCreateDefaultOpCode(Default.Get(), EFI_HII_DEFAULT_CLASS_STANDARD, EFI_IFR_TYPE_NUM_SIZE_8, 1) == nullptr)) {
+    if ((Default.Get() != nullptr) && (HiiCreateDefaultOpCode(Default.Get(), EFI_HII_DEFAULT_CLASS_STANDARD,
+                                                              EFI_IFR_TYPE_NUM_SIZE_8, 1) == nullptr)) {
       Status = EFI_OUT_OF_RESOURCES;
     }
     BOOLEAN Checkboxes = FALSE;
@@ -157,8 +158,8 @@ EFI_STATUS BuildUsbPortQuestions()
         AdvancedId = HiiSetString(Advanced, 0, Prompt.Get(), nullptr);
         if ((AdvancedId != 0) &&
             (HiiCreateCheckBoxOpCode(Start.Get(), static_cast<EFI_QUESTION_ID>(kFirstQuestionId + Row),
-                                     kPortConfigVarStoreId, static_cast<UINT16>(ConfigOffset(Group, Port)),
-                                     AdvancedId, Title, 0, 0, Default.Get()) != nullptr)) {
+                                     kPortConfigVarStoreId, static_cast<UINT16>(ConfigOffset(Group, Port)), AdvancedId,
+                                     Title, 0, 0, Default.Get()) != nullptr)) {
           Checkboxes = TRUE;
         }
       }
@@ -181,8 +182,8 @@ EFI_STATUS BuildUsbPortQuestions()
 
 VOID EFIAPI RefreshUsbPortStrings(EFI_EVENT Event, VOID *Context)
 {
-  (VOID)Event;
-  (VOID)Context;
+  (VOID) Event;
+  (VOID) Context;
   ReportStatusCodeEx(EFI_PROGRESS_CODE, kRefreshBegin, 0, &gEfiCallerIdGuid, nullptr, nullptr, 0);
   EFI_HII_HANDLE Advanced = AdvancedPackage();
   if ((Advanced != nullptr) && (mTable != nullptr) && (mOwnPackage != nullptr)) {

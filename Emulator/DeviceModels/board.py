@@ -166,7 +166,7 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
                   pad_dw0: dict[int, int] | None = None, pad_locks=(), pad_tx_locks=(),
                   pad_owners: dict[int, int] | None = None,
                   pcr: dict[tuple[int, int], int] | None = None,
-                  ec_version: bytes | str | None = None) -> bytearray:
+                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None) -> bytearray:
     """The state bytes for these knobs (see write_initial_state)."""
     if pch not in SERIES:
         raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
@@ -186,6 +186,12 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
         state._put(L["EC_OUTPUT_FULL"], 1, 1)
     if ec_version is not None:
         _put_ec_version(state, ec_version)
+    if ec_ct_number is not None:
+        ct = ec_ct_number.encode("ascii")
+        if not 0 < len(ct) <= L["EC_CT_CAPACITY"]:
+            raise ValueError(f"the CT number has 1 to {L['EC_CT_CAPACITY']} characters, not {len(ct)}")
+        state.data[L["EC_CT_CHARACTERS"]:L["EC_CT_CHARACTERS"] + len(ct)] = ct
+        state._put(L["EC_CT_LENGTH"], 1, len(ct))
     state._put(L["CMOS_BANK_SIZE"], 2, cmos_bank_size)
     for index, value in (cmos or {}).items():
         state._put(L["CMOS_BYTES"] + _index(index, cmos_bank_size, "upper CMOS"), 1, value)
@@ -223,7 +229,10 @@ def write_initial_state(path: str | os.PathLike, **knobs) -> None:
     pad_owners {pad: owner}; pcr {(community, offset): dword};
     ec_version: the keyboard controller's answer to the EC-version command
     0xD7, up to six bytes (str or bytes; default "000100"; fewer bytes, or
-    "", leave the controller silent after them).
+    "", leave the controller silent after them); ec_ct_number: the battery's
+    CT number (1 to 14 characters) that EC RAM register 0xCF gives one
+    character per read, from the first again after the last (unset: 0xCF is
+    the plain byte of ec_ram).
     """
     data = initial_state(**knobs)
     path = pathlib.Path(path)
@@ -269,6 +278,7 @@ class ModelState(_Registers):
         self.ec_version = bytes(self.data[L["KBC_VERSION"]:L["KBC_VERSION"] + length])
         self.kbc_phase = self._get(L["KBC_PHASE"], 1)
         self.ec_version_queries = self._get(L["KBC_VERSION_QUERIES"], 4)
+        self.ec_ct_next = self._get(L["EC_CT_NEXT"], 1)
 
     @property
     def cmos_checksum(self) -> int:

@@ -7,14 +7,12 @@ DESCRIPTION = ("Battery recall: the EC reports a battery whose CT number is on t
                "takes it off the list; safety_mode=1 starts with the mode on.")
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
-# The EC's CT-number register answers the same character on each of its
-# fourteen reads on this board.
-CT_CHARACTER = "C"
-CT_NUMBER = CT_CHARACTER * 14
+# The battery's CT number, which the EC's register 0xCF gives one character per read.
+CT_NUMBER = "6BZLU0AAJ9F1QK"
 
 
 def prepare(run, recalled=True, safety_mode=0):
-    run.model_state(ec_ram={0xCF: ord(CT_CHARACTER)})
-    others = ["AAAAAAAAAAAAAA", "BBBBBBBBBBBBBB", "ZZZZZZZZZZZZZZ"]
-    run.fw_cfg("opt/zr/battery/recalls", ";".join(others + ([CT_NUMBER] if recalled else [])))
+    run.model_state(ec_ct_number=CT_NUMBER)
+    others = ["6BZLU0AAJ9F1QJ", "AAAAAAAAAAAAAA", "ZZZZZZZZZZZZZZ"]
+    run.fw_cfg("opt/zr/battery/recalls", ";".join(sorted(others + ([CT_NUMBER] if recalled else []))))
     run.variable("BatterySafetyMode", SETUP_GUID, bytes([safety_mode]), varstore.NV_BS_RT)

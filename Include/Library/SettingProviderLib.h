@@ -18,45 +18,45 @@
 extern "C" {
 #endif
 
-#define ZR_REPSET_NAME_LIMIT          1000000
+#define ZR_REPSET_NAME_LIMIT 1000000
 
 #pragma pack(push, 1)
 /// One setting's byte in the provider's variable.
 typedef struct {
-  UINT32    Key;
-  UINT32    Kind;    ///< 2 in every entry: one plain byte.
-  UINT64    Offset;
-  UINT64    Size;    ///< 1 in every entry.
+  UINT32 Key;
+  UINT32 Kind;  ///< 2 in every entry: one plain byte.
+  UINT64 Offset;
+  UINT64 Size;  ///< 1 in every entry.
 } ZR_FIELD_MAP_ENTRY;
 #pragma pack(pop)
 
-STATIC_ASSERT (sizeof (ZR_FIELD_MAP_ENTRY) == 24, "field map entry");
+STATIC_ASSERT(sizeof(ZR_FIELD_MAP_ENTRY) == 24, "field map entry");
 
-#define ZR_FIELD_KIND_BYTE  2
+#define ZR_FIELD_KIND_BYTE 2
 
 /// The handler slots of ZR_SETTING_HANDLER_PROTOCOL.
 typedef enum {
-  ZrSettingSlotGet       = 0,
-  ZrSettingSlotSet       = 1,
-  ZrSettingSlotReserved  = 2,
+  ZrSettingSlotGet = 0,
+  ZrSettingSlotSet = 1,
+  ZrSettingSlotReserved = 2,
   ZrSettingSlotGetRepset = 3,
   ZrSettingSlotSetRepset = 4
 } ZR_SETTING_SLOT;
 
 /// A provider's handler data: its variable, its map and the code its Set slots fail with.
 typedef struct {
-  CONST CHAR16                *VariableName;
-  EFI_GUID                    *VendorGuid;
-  CONST ZR_FIELD_MAP_ENTRY    *Map;
-  UINTN                       MapCount;
-  EFI_STATUS                  SetFailure;
+  CONST CHAR16 *VariableName;
+  EFI_GUID *VendorGuid;
+  CONST ZR_FIELD_MAP_ENTRY *Map;
+  UINTN MapCount;
+  EFI_STATUS SetFailure;
 } ZR_SETTING_PROVIDER;
 
 /// The entry for Key, or NULL.
-CONST ZR_FIELD_MAP_ENTRY *EFIAPI FindFieldMapEntry (CONST ZR_FIELD_MAP_ENTRY *Map, UINTN Count, UINT64 Key);
+CONST ZR_FIELD_MAP_ENTRY *EFIAPI FindFieldMapEntry(CONST ZR_FIELD_MAP_ENTRY *Map, UINTN Count, UINT64 Key);
 
 /// Name + "F10Repset" in new pool, or NULL for a NULL or over-long name or no memory.
-CHAR16 *EFIAPI BuildRepsetName (CONST CHAR16 *Name);
+CHAR16 *EFIAPI BuildRepsetName(CONST CHAR16 *Name);
 
 /**
   Runs one handler slot of Provider through FieldAccess (NULL when it is not
@@ -64,30 +64,20 @@ CHAR16 *EFIAPI BuildRepsetName (CONST CHAR16 *Name);
   provider's code; the reserved slot is EFI_UNSUPPORTED. Nothing is written
   to Obj unless GetField writes it.
 **/
-EFI_STATUS EFIAPI RunSettingSlot (
-  CONST ZR_SETTING_PROVIDER             *Provider,
-  ZR_VARIABLE_FIELD_ACCESS_PROTOCOL     *FieldAccess,
-  ZR_SETTING_SLOT                       Slot,
-  UINT64                                Key,
-  ZR_BUFFER_WRITER                      *Obj,
-  ZR_VARIABLE_ACCESS_CONTEXT            *Context
-  );
+EFI_STATUS EFIAPI RunSettingSlot(CONST ZR_SETTING_PROVIDER *Provider, ZR_VARIABLE_FIELD_ACCESS_PROTOCOL *FieldAccess,
+                                 ZR_SETTING_SLOT Slot, UINT64 Key, ZR_BUFFER_WRITER *Obj,
+                                 ZR_VARIABLE_ACCESS_CONTEXT *Context);
 
 /**
   Registers every descriptor whose Present byte is set, one call each (or,
   with AsOneCall, the whole array in one call when all are present).
   EFI_SUCCESS when no registration failed; the first failure otherwise.
 **/
-EFI_STATUS EFIAPI RegisterPresentSettings (
-  ZR_SETTING_REGISTRY_PROTOCOL   *Registry,
-  ZR_SETTING_DESCRIPTOR          *Descriptors,
-  ZR_SETTING_VALUE_LIST          *Lists,
-  UINTN                          Count,
-  BOOLEAN                        AsOneCall
-  );
+EFI_STATUS EFIAPI RegisterPresentSettings(ZR_SETTING_REGISTRY_PROTOCOL *Registry, ZR_SETTING_DESCRIPTOR *Descriptors,
+                                          ZR_SETTING_VALUE_LIST *Lists, UINTN Count, BOOLEAN AsOneCall);
 
 /// Marks a descriptor hidden (not Present) and/or ReadOnly; clear flags keep their byte.
-VOID EFIAPI HideSetting (ZR_SETTING_DESCRIPTOR *Descriptor, BOOLEAN Hide, BOOLEAN ReadOnly);
+VOID EFIAPI HideSetting(ZR_SETTING_DESCRIPTOR *Descriptor, BOOLEAN Hide, BOOLEAN ReadOnly);
 
 /**
   Adds Delta to the last byte appended to Writer, the value a Get slot just
@@ -95,19 +85,15 @@ VOID EFIAPI HideSetting (ZR_SETTING_DESCRIPTOR *Descriptor, BOOLEAN Hide, BOOLEA
   lies inside the buffer: an empty, overflowed or base-less writer is left
   alone. TRUE when the byte was changed.
 **/
-BOOLEAN EFIAPI AdjustLastWrittenByte (ZR_BUFFER_WRITER *Writer, INT8 Delta);
+BOOLEAN EFIAPI AdjustLastWrittenByte(ZR_BUFFER_WRITER *Writer, INT8 Delta);
 
 /**
   Runs record operation Slot (0, 1, 2 or 4) of the registry on Record alone.
   EFI_INVALID_PARAMETER when the registry was never located; slot 3 and
   unknown slots are EFI_UNSUPPORTED.
 **/
-EFI_STATUS EFIAPI RunVariableRecordOp (
-  ZR_VARIABLE_REGISTRY_PROTOCOL  *Registry,
-  ZR_VARIABLE_RECORD             *Record,
-  UINTN                          Slot,
-  UINT16                         *Arg
-  );
+EFI_STATUS EFIAPI RunVariableRecordOp(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry, ZR_VARIABLE_RECORD *Record, UINTN Slot,
+                                      UINT16 *Arg);
 
 /**
   Reads variable Name into new pool that the caller frees (*Data must be
@@ -115,17 +101,11 @@ EFI_STATUS EFIAPI RunVariableRecordOp (
   EFI_BAD_BUFFER_SIZE, as if it could not be read. On failure *Data stays NULL.
   GetVariable is the runtime service or the SMM variable service.
 **/
-EFI_STATUS EFIAPI ReadVariableAlloc (
-  EFI_GET_VARIABLE  GetVariable,
-  CONST CHAR16      *Name,
-  EFI_GUID          *Guid,
-  UINTN             MinimumSize,
-  VOID              **Data,
-  UINTN             *Size      OPTIONAL
-  );
+EFI_STATUS EFIAPI ReadVariableAlloc(EFI_GET_VARIABLE GetVariable, CONST CHAR16 *Name, EFI_GUID *Guid, UINTN MinimumSize,
+                                    VOID **Data, UINTN *Size OPTIONAL);
 
 /// The first N CHAR16 of Code equal Prefix (Code may be shorter: then FALSE).
-BOOLEAN EFIAPI FeatureCodeStartsWith (CONST CHAR16 *Code, CONST CHAR16 *Prefix);
+BOOLEAN EFIAPI FeatureCodeStartsWith(CONST CHAR16 *Code, CONST CHAR16 *Prefix);
 
 #ifdef __cplusplus
 }

@@ -17,11 +17,29 @@ extern "C" {
 #include <Uefi.h>
 }
 
-/// u"text"_c16 is a CHAR16 string. CHAR16 is UINT16 in EDK II while u"" is
-/// char16_t; both are 16-bit code units, so the view is exact.
-inline CONST CHAR16 *operator""_c16(const char16_t *Text, decltype(sizeof 0))
+namespace Zr {
+
+/// A u"" literal copied into CHAR16 code units at compile time, so that the
+/// text is a constant: firmware runs no start-up code for globals.
+template <decltype(sizeof 0) N>
+struct Char16Literal {
+  CHAR16 Text[N];
+  constexpr Char16Literal(const char16_t (&Literal)[N]) : Text()
+  {
+    for (decltype(sizeof 0) Index = 0; Index < N; Index++) {
+      Text[Index] = static_cast<CHAR16>(Literal[Index]);
+    }
+  }
+};
+
+} // namespace Zr
+
+/// u"text"_c16 is a constant CHAR16 string (CHAR16 is UINT16 in EDK II,
+/// while u"" is char16_t), usable in constinit tables.
+template <Zr::Char16Literal Literal>
+constexpr CONST CHAR16 *operator""_c16()
 {
-  return reinterpret_cast<CONST CHAR16 *>(Text);
+  return Literal.Text;
 }
 
 /// Writable form for the many UEFI interfaces that take CHAR16 * without CONST.

@@ -52,7 +52,7 @@ VOID RemoveOldFile(EFI_FILE_PROTOCOL *Root, CHAR16 *Path)
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" BOOLEAN EFIAPI HasEnoughFreeSpace(EFI_FILE_PROTOCOL *Root, UINTN Size)
 {
@@ -80,8 +80,8 @@ extern "C" EFI_STATUS EFIAPI OpenOrCreateDirectory(EFI_FILE_PROTOCOL *Root, CHAR
     return EFI_SUCCESS;
   }
   EFI_FILE_PROTOCOL *Created = nullptr;
-  EFI_STATUS Status          = Root->Open(Root, &Created, Path,
-                                          EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, EFI_FILE_DIRECTORY);
+  EFI_STATUS Status = Root->Open(Root, &Created, Path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE,
+                                 EFI_FILE_DIRECTORY);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -136,8 +136,8 @@ extern "C" EFI_STATUS EFIAPI StoreDeviceImageBackup(ZR_UPDATE_IMAGE_HEADER *Imag
   }
   UINTN Count = 0;
   Zr::PoolPtr<EFI_HANDLE> Handles;
-  EFI_STATUS Status = gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count,
-                                              Handles.Slot());
+  EFI_STATUS Status =
+    gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &Count, Handles.Slot());
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -149,9 +149,9 @@ extern "C" EFI_STATUS EFIAPI StoreDeviceImageBackup(ZR_UPDATE_IMAGE_HEADER *Imag
       if (IsGptPartitionHandle(Handles[Index]) != GptPass) {
         continue;
       }
-      Tried  = TRUE;
-      Status = GptPass ? PrepareEspDevfwDirectory(Handles[Index], Size)
-                       : PrepareVolumeDevfwDirectory(Handles[Index], Size);
+      Tried = TRUE;
+      Status =
+        GptPass ? PrepareEspDevfwDirectory(Handles[Index], Size) : PrepareVolumeDevfwDirectory(Handles[Index], Size);
       if (!EFI_ERROR(Status)) {
         Status = WriteDevfwFile(Handles[Index], Image, Size,
                                 MutableText(GptPass ? u"\\EFI\\ZR\\DEVFW\\"_c16 : u"\\ZR\\DEVFW\\"_c16), FileName);

@@ -33,6 +33,6 @@ inline Zr::ByteView ImageView(CONST ZR_UPDATE_IMAGE_HEADER *Image)
   return Zr::ByteView(reinterpret_cast<CONST UINT8 *>(Image), Image->Capsule.CapsuleImageSize);
 }
 
-} // namespace DevFw
+}  // namespace DevFw
 
 #endif

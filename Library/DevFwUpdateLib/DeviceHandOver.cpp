@@ -13,8 +13,8 @@ extern "C" {
 
 namespace {
 
-constinit BOOLEAN gPowerCheckDone  = FALSE;
-constinit EFI_STATUS gPowerStatus  = EFI_NOT_READY;
+constinit BOOLEAN gPowerCheckDone = FALSE;
+constinit EFI_STATUS gPowerStatus = EFI_NOT_READY;
 
 EFI_STATUS PowerForUpdate()
 {
@@ -46,7 +46,7 @@ public:
   UpdateActiveScope &operator=(const UpdateActiveScope &) = delete;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI UpdateDeviceFromImage(ZR_UPDATE_IMAGE_HEADER *Image)
 {

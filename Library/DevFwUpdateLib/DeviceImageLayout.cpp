@@ -37,8 +37,8 @@ EFI_STATUS FindEmbeddedImage(Zr::ByteView Capsule, CONST EmbeddedImageQuery &Que
   }
   // The table and its count must lie inside the image that claims them.
   UINTN HeaderSize = Header->Capsule.HeaderSize;
-  UINTN ImageSize  = Header->Capsule.CapsuleImageSize;
-  UINT16 Count     = 0;
+  UINTN ImageSize = Header->Capsule.CapsuleImageSize;
+  UINT16 Count = 0;
   if ((ImageSize > Capsule.Size()) || (HeaderSize > ImageSize) ||
       !Zr::ReadLe(Capsule.Sub(0, ImageSize), HeaderSize, &Count)) {
     return EFI_INVALID_PARAMETER;
@@ -47,15 +47,15 @@ EFI_STATUS FindEmbeddedImage(Zr::ByteView Capsule, CONST EmbeddedImageQuery &Que
     return EFI_INVALID_PARAMETER;
   }
   Zr::ByteView Image = Capsule.Sub(0, ImageSize);
-  UINTN TableBytes   = ImageSize - HeaderSize;
-  UINTN Position     = HeaderSize + kEmbeddedImagesOffset;
-  UINTN SizesSoFar   = 0;
+  UINTN TableBytes = ImageSize - HeaderSize;
+  UINTN Position = HeaderSize + kEmbeddedImagesOffset;
+  UINTN SizesSoFar = 0;
   for (UINT16 Index = 0; Index < Count; Index++) {
     if (!Image.Holds(Position, sizeof(ZR_UPDATE_IMAGE_HEADER))) {
       break;
     }
     CONST auto *Entry = reinterpret_cast<CONST ZR_UPDATE_IMAGE_HEADER *>(Image.Data() + Position);
-    UINTN EntrySize   = Entry->Capsule.CapsuleImageSize;
+    UINTN EntrySize = Entry->Capsule.CapsuleImageSize;
     if ((EntrySize < sizeof(ZR_UPDATE_IMAGE_HEADER)) || !Image.Holds(Position, EntrySize) ||
         (EntrySize >= TableBytes - SizesSoFar)) {
       break;  // a broken entry ends the walk; nothing behind it can be trusted
@@ -77,8 +77,8 @@ CONST FirmwareUpdateEntry *FindFirmwareUpdateEntry(Zr::ByteView Variable, CONST 
     return nullptr;
   }
   for (UINT32 Index = 0; Index < Count; Index++) {
-    Zr::ByteView Row = Variable.Sub(kFirmwareUpdateEntriesOffset + Index * sizeof(FirmwareUpdateEntry),
-                                    sizeof(FirmwareUpdateEntry));
+    Zr::ByteView Row =
+      Variable.Sub(kFirmwareUpdateEntriesOffset + Index * sizeof(FirmwareUpdateEntry), sizeof(FirmwareUpdateEntry));
     if (Row.Empty()) {
       return nullptr;  // the rest of the count is not in the variable
     }
@@ -114,4 +114,4 @@ BOOLEAN IsPlainFileName(CONST CHAR8 *Name, UINTN Length)
   return TRUE;
 }
 
-} // namespace DevFw
+}  // namespace DevFw

@@ -32,7 +32,7 @@ static_assert(OFFSET_OF(FirmwareUpdateEntry, Flags) == 40, "flags at 40");
 static_assert(OFFSET_OF(FirmwareUpdateEntry, FileName) == 108, "file name at 108");
 
 constexpr UINTN kFirmwareUpdateEntriesOffset = 16;
-constexpr UINT32 kKeepBackupFlag            = BIT2;
+constexpr UINT32 kKeepBackupFlag = BIT2;
 
 struct EmbeddedImageQuery {
   EFI_GUID SystemFirmwareGuid;  ///< all zero: no system-firmware capsules
@@ -60,6 +60,6 @@ BOOLEAN FileNameLength(CONST FirmwareUpdateEntry &Entry, UINTN *Length);
 /// separator and no "..".
 BOOLEAN IsPlainFileName(CONST CHAR8 *Name, UINTN Length);
 
-} // namespace DevFw
+}  // namespace DevFw
 
 #endif

@@ -15,15 +15,15 @@ namespace DevFw {
 
 EFI_GUID SystemFirmwareGuid()
 {
-  EFI_GUID Guid    = {};
-  CONST VOID *Pcd  = PcdGetPtr(PcdSystemFirmwareImageGuid);
+  EFI_GUID Guid = {};
+  CONST VOID *Pcd = PcdGetPtr(PcdSystemFirmwareImageGuid);
   if (Pcd != nullptr) {
     CopyMem(&Guid, Pcd, sizeof Guid);
   }
   return Guid;
 }
 
-} // namespace DevFw
+}  // namespace DevFw
 
 extern "C" BOOLEAN EFIAPI IsImageSizeAllowed(UINTN Size)
 {
@@ -48,7 +48,7 @@ extern "C" EFI_STATUS EFIAPI FindEmbeddedDeviceImage(ZR_UPDATE_IMAGE_HEADER *Cap
     return EFI_INVALID_PARAMETER;
   }
   DevFw::EmbeddedImageQuery Query = {};
-  Query.SystemFirmwareGuid        = DevFw::SystemFirmwareGuid();
+  Query.SystemFirmwareGuid = DevFw::SystemFirmwareGuid();
   if (DevFw::IsZeroGuid(Query.SystemFirmwareGuid) ||
       !DevFw::SameGuid(Capsule->Capsule.CapsuleGuid, Query.SystemFirmwareGuid)) {
     return EFI_UNSUPPORTED;
@@ -58,11 +58,11 @@ extern "C" EFI_STATUS EFIAPI FindEmbeddedDeviceImage(ZR_UPDATE_IMAGE_HEADER *Cap
     CopyMem(&Query.EmbeddedGuid, Embedded, sizeof(EFI_GUID));
   }
   Query.MaxCount = PcdGet16(PcdEmbeddedImageMaxCount);
-  UINT32 Header  = Capsule->Capsule.HeaderSize;
-  UINT32 Image   = Capsule->Capsule.CapsuleImageSize;
+  UINT32 Header = Capsule->Capsule.HeaderSize;
+  UINT32 Image = Capsule->Capsule.CapsuleImageSize;
   Query.SizeAllowed = (Header <= Image) && IsImageSizeAllowed(Image - Header);
 
-  UINTN Offset      = 0;
+  UINTN Offset = 0;
   EFI_STATUS Status = DevFw::FindEmbeddedImage(DevFw::ImageView(Capsule), Query, &Offset);
   if (!EFI_ERROR(Status)) {
     *Found = reinterpret_cast<ZR_UPDATE_IMAGE_HEADER *>(reinterpret_cast<UINT8 *>(Capsule) + Offset);

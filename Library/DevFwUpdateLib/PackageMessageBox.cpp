@@ -69,7 +69,7 @@ struct ButtonEntry : ZR_DIALOG_BUTTON_ENTRY {
 static_assert(sizeof(LineEntry) == sizeof(ZR_DIALOG_LINE_ENTRY), "same layout as the dialog's line");
 static_assert(sizeof(ButtonEntry) == sizeof(ZR_DIALOG_BUTTON_ENTRY), "same layout as the dialog's button");
 
-} // namespace
+}  // namespace
 
 extern "C" CHAR16 *EFIAPI GetStringByPackageGuid(EFI_GUID *PackageListGuid, UINT16 Id)
 {
@@ -87,7 +87,7 @@ extern "C" EFI_STATUS EFIAPI MessageBoxByPackage(EFI_GUID *PackageListGuid, UINT
     return EFI_INVALID_PARAMETER;
   }
   ZR_DIALOG_SERVICE_PROTOCOL *Service = nullptr;
-  EFI_STATUS Status                   = GetDialogService(&Service);
+  EFI_STATUS Status = GetDialogService(&Service);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -116,6 +116,6 @@ extern "C" EFI_STATUS EFIAPI MessageBoxByPackage(EFI_GUID *PackageListGuid, UINT
   }
   UINT64 Selection = 0;
   return Service->ShowMessageBox(Title.Get(), 0, reinterpret_cast<ZR_DIALOG_LINE_ENTRY **>(Lines.Entries()),
-                                 reinterpret_cast<ZR_DIALOG_BUTTON_ENTRY **>(Buttons.Entries()), 0, 1, 0, 0,
-                                 &Selection, TimerFlag, Timeout, 1);
+                                 reinterpret_cast<ZR_DIALOG_BUTTON_ENTRY **>(Buttons.Entries()), 0, 1, 0, 0, &Selection,
+                                 TimerFlag, Timeout, 1);
 }

@@ -29,7 +29,7 @@ EFI_STATUS AcPresence()
   if (Ac == nullptr) {
     return EFI_NOT_READY;
   }
-  BOOLEAN Present   = FALSE;
+  BOOLEAN Present = FALSE;
   EFI_STATUS Status = Ac->GetAcPresent(&Present);
   if (EFI_ERROR(Status)) {
     return Status;
@@ -42,8 +42,8 @@ class PowerPromptPackage {
 public:
   PowerPromptPackage()
   {
-    UINTN Size                = DevFw::BuildPowerPromptPackageList(gZrPowerPromptStringsGuid, Zr::MutableByteView());
-    Zr::PoolPtr<UINT8> List   = Zr::AllocateZeroed<UINT8>(Size);
+    UINTN Size = DevFw::BuildPowerPromptPackageList(gZrPowerPromptStringsGuid, Zr::MutableByteView());
+    Zr::PoolPtr<UINT8> List = Zr::AllocateZeroed<UINT8>(Size);
     if (!List) {
       return;
     }
@@ -66,17 +66,17 @@ private:
   EFI_HII_HANDLE mHandle = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI CheckUpdatePower(VOID)
 {
   auto *Battery = Locate<ZR_BATTERY_INFO_PROTOCOL>(&gZrBatteryInfoProtocolGuid);
-  auto *Ac      = Locate<ZR_AC_ADAPTER_PROTOCOL>(&gZrAcAdapterProtocolGuid);
+  auto *Ac = Locate<ZR_AC_ADAPTER_PROTOCOL>(&gZrAcAdapterProtocolGuid);
   if ((Battery == nullptr) || (Ac == nullptr)) {
     return EFI_SUCCESS;
   }
   ZR_BATTERY_STATUS_ENTRY *Entries = nullptr;
-  ZR_BATTERY_INFO_RECORD *Records  = nullptr;
+  ZR_BATTERY_INFO_RECORD *Records = nullptr;
   UINT8 StatusCount = 0, InfoCount = 0;
   EFI_STATUS Status = Battery->GetBatteryStatus(&Entries, &StatusCount);
   if (EFI_ERROR(Status)) {

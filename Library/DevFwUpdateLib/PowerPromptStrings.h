@@ -14,6 +14,6 @@ namespace DevFw {
 /// end package) into Out when it fits; returns the bytes it needs.
 UINTN BuildPowerPromptPackageList(CONST EFI_GUID &ListGuid, Zr::MutableByteView Out);
 
-} // namespace DevFw
+}  // namespace DevFw
 
 #endif

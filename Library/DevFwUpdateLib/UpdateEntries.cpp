@@ -15,7 +15,7 @@ namespace {
 
 constexpr char16_t kBackupSuffix[] = u".bin";
 
-} // namespace
+}  // namespace
 
 namespace DevFw {
 
@@ -31,7 +31,7 @@ FirmwareUpdateVariable ReadFirmwareUpdateVariable()
   return Variable;
 }
 
-} // namespace DevFw
+}  // namespace DevFw
 
 extern "C" EFI_STATUS EFIAPI GetDeviceFileName(ZR_UPDATE_IMAGE_HEADER *Image, CHAR16 **Name)
 {
@@ -39,8 +39,7 @@ extern "C" EFI_STATUS EFIAPI GetDeviceFileName(ZR_UPDATE_IMAGE_HEADER *Image, CH
     return EFI_INVALID_PARAMETER;
   }
   DevFw::FirmwareUpdateVariable Variable = DevFw::ReadFirmwareUpdateVariable();
-  CONST DevFw::FirmwareUpdateEntry *Entry =
-    DevFw::FindFirmwareUpdateEntry(Variable.View(), Image->Capsule.CapsuleGuid);
+  CONST DevFw::FirmwareUpdateEntry *Entry = DevFw::FindFirmwareUpdateEntry(Variable.View(), Image->Capsule.CapsuleGuid);
   UINTN Length = 0;
   if ((Entry == nullptr) || !DevFw::FileNameLength(*Entry, &Length)) {
     return EFI_NOT_FOUND;
@@ -62,11 +61,9 @@ extern "C" CHAR16 *EFIAPI GetBackupFileName(ZR_UPDATE_IMAGE_HEADER *Image)
     return nullptr;
   }
   DevFw::FirmwareUpdateVariable Variable = DevFw::ReadFirmwareUpdateVariable();
-  CONST DevFw::FirmwareUpdateEntry *Entry =
-    DevFw::FindFirmwareUpdateEntry(Variable.View(), Image->Capsule.CapsuleGuid);
+  CONST DevFw::FirmwareUpdateEntry *Entry = DevFw::FindFirmwareUpdateEntry(Variable.View(), Image->Capsule.CapsuleGuid);
   UINTN Length = 0;
-  if ((Entry == nullptr) || ((Entry->Flags & DevFw::kKeepBackupFlag) == 0) ||
-      !DevFw::FileNameLength(*Entry, &Length)) {
+  if ((Entry == nullptr) || ((Entry->Flags & DevFw::kKeepBackupFlag) == 0) || !DevFw::FileNameLength(*Entry, &Length)) {
     return nullptr;
   }
   // The name comes from a variable: it must stay one file in the DEVFW folder.

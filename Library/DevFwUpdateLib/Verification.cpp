@@ -15,7 +15,7 @@ namespace {
 
 constinit ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *gUpdateManager = nullptr;
 
-} // namespace
+}  // namespace
 
 extern "C" ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *EFIAPI GetFirmwareUpdateManager(VOID)
 {
@@ -53,7 +53,7 @@ extern "C" EFI_STATUS EFIAPI VerifyDeviceImage(ZR_UPDATE_IMAGE_HEADER *Image, ZR
   // A signed wrapper around the same device's image: try the inner one,
   // but only when it lies wholly inside the outer image.
   UINT32 HeaderSize = Image->Capsule.HeaderSize;
-  UINT32 ImageSize  = Image->Capsule.CapsuleImageSize;
+  UINT32 ImageSize = Image->Capsule.CapsuleImageSize;
   if ((HeaderSize > ImageSize) || (ImageSize - HeaderSize < sizeof(ZR_UPDATE_IMAGE_HEADER))) {
     return Status;
   }
@@ -79,8 +79,8 @@ extern "C" VOID EFIAPI ReportDeviceUpdateStatus(ZR_UPDATE_IMAGE_HEADER *Image, U
   if (EFI_ERROR(Manager->GetVersionInfo(&Image->Capsule.CapsuleGuid, &VersionA, &VersionB, &Current))) {
     return;
   }
-  UINT32 Attempted          = Image->Version;
-  EFI_GUID SystemFirmware   = DevFw::SystemFirmwareGuid();
+  UINT32 Attempted = Image->Version;
+  EFI_GUID SystemFirmware = DevFw::SystemFirmwareGuid();
   if (!DevFw::IsZeroGuid(SystemFirmware) && DevFw::SameGuid(Image->Capsule.CapsuleGuid, SystemFirmware)) {
     ZR_UPDATE_IMAGE_HEADER *Embedded = nullptr;
     if (EFI_ERROR(FindEmbeddedDeviceImage(Image, &Embedded))) {

@@ -20,10 +20,8 @@ extern "C" VOID EFIAPI HideSetting(ZR_SETTING_DESCRIPTOR *Descriptor, BOOLEAN Hi
 }
 
 extern "C" EFI_STATUS EFIAPI RegisterPresentSettings(ZR_SETTING_REGISTRY_PROTOCOL *Registry,
-                                                    ZR_SETTING_DESCRIPTOR *Descriptors,
-                                                    ZR_SETTING_VALUE_LIST *Lists,
-                                                    UINTN Count,
-                                                    BOOLEAN AsOneCall)
+                                                     ZR_SETTING_DESCRIPTOR *Descriptors, ZR_SETTING_VALUE_LIST *Lists,
+                                                     UINTN Count, BOOLEAN AsOneCall)
 {
   if ((Registry == nullptr) || (Registry->RegisterEnumSettings == nullptr)) {
     return EFI_NOT_FOUND;
@@ -49,10 +47,8 @@ extern "C" EFI_STATUS EFIAPI RegisterPresentSettings(ZR_SETTING_REGISTRY_PROTOCO
   return Result;
 }
 
-extern "C" EFI_STATUS EFIAPI RunVariableRecordOp(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry,
-                                                ZR_VARIABLE_RECORD *Record,
-                                                UINTN Slot,
-                                                UINT16 *Arg)
+extern "C" EFI_STATUS EFIAPI RunVariableRecordOp(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry, ZR_VARIABLE_RECORD *Record,
+                                                 UINTN Slot, UINT16 *Arg)
 {
   if (Registry == nullptr) {
     return EFI_INVALID_PARAMETER;

@@ -32,7 +32,7 @@ BOOLEAN IsRepsetSlot(ZR_SETTING_SLOT Slot)
   return (Slot == ZrSettingSlotGetRepset) || (Slot == ZrSettingSlotSetRepset);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" CONST ZR_FIELD_MAP_ENTRY *EFIAPI FindFieldMapEntry(CONST ZR_FIELD_MAP_ENTRY *Map, UINTN Count, UINT64 Key)
 {
@@ -59,7 +59,8 @@ extern "C" CHAR16 *EFIAPI BuildRepsetName(CONST CHAR16 *Name)
   if (Result == nullptr) {
     return nullptr;
   }
-  if ((StrnCpyS(Result, Count, Name, Length) != RETURN_SUCCESS) || (StrCatS(Result, Count, RepsetSuffix_c16()) != RETURN_SUCCESS)) {
+  if ((StrnCpyS(Result, Count, Name, Length) != RETURN_SUCCESS) ||
+      (StrCatS(Result, Count, RepsetSuffix_c16()) != RETURN_SUCCESS)) {
     FreePool(Result);
     return nullptr;
   }
@@ -67,11 +68,8 @@ extern "C" CHAR16 *EFIAPI BuildRepsetName(CONST CHAR16 *Name)
 }
 
 extern "C" EFI_STATUS EFIAPI RunSettingSlot(CONST ZR_SETTING_PROVIDER *Provider,
-                                           ZR_VARIABLE_FIELD_ACCESS_PROTOCOL *FieldAccess,
-                                           ZR_SETTING_SLOT Slot,
-                                           UINT64 Key,
-                                           ZR_BUFFER_WRITER *Obj,
-                                           ZR_VARIABLE_ACCESS_CONTEXT *Context)
+                                            ZR_VARIABLE_FIELD_ACCESS_PROTOCOL *FieldAccess, ZR_SETTING_SLOT Slot,
+                                            UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
   if ((Slot != ZrSettingSlotGet) && (Slot != ZrSettingSlotSet) && (Slot != ZrSettingSlotGetRepset) &&
       (Slot != ZrSettingSlotSetRepset)) {
@@ -82,7 +80,8 @@ extern "C" EFI_STATUS EFIAPI RunSettingSlot(CONST ZR_SETTING_PROVIDER *Provider,
   if (Entry == nullptr) {
     return Failure;
   }
-  ZR_VARIABLE_FIELD_OP Op = (FieldAccess == nullptr) ? nullptr : (IsGetSlot(Slot) ? FieldAccess->GetField : FieldAccess->SetField);
+  ZR_VARIABLE_FIELD_OP Op =
+    (FieldAccess == nullptr) ? nullptr : (IsGetSlot(Slot) ? FieldAccess->GetField : FieldAccess->SetField);
   if (Op == nullptr) {
     return Failure;
   }
@@ -96,7 +95,8 @@ extern "C" EFI_STATUS EFIAPI RunSettingSlot(CONST ZR_SETTING_PROVIDER *Provider,
     }
     Name = Companion.Get();
   }
-  return Op(Obj, Name, Provider->VendorGuid, static_cast<UINTN>(Entry->Offset), Entry->Kind, static_cast<UINTN>(Entry->Size), Context);
+  return Op(Obj, Name, Provider->VendorGuid, static_cast<UINTN>(Entry->Offset), Entry->Kind,
+            static_cast<UINTN>(Entry->Size), Context);
 }
 
 extern "C" BOOLEAN EFIAPI AdjustLastWrittenByte(ZR_BUFFER_WRITER *Writer, INT8 Delta)

@@ -9,12 +9,8 @@ extern "C" {
 #include <Library/SettingProviderLib.h>
 }
 
-extern "C" EFI_STATUS EFIAPI ReadVariableAlloc(EFI_GET_VARIABLE GetVariable,
-                                              CONST CHAR16 *Name,
-                                              EFI_GUID *Guid,
-                                              UINTN MinimumSize,
-                                              VOID **Data,
-                                              UINTN *Size)
+extern "C" EFI_STATUS EFIAPI ReadVariableAlloc(EFI_GET_VARIABLE GetVariable, CONST CHAR16 *Name, EFI_GUID *Guid,
+                                               UINTN MinimumSize, VOID **Data, UINTN *Size)
 {
   if ((Data != nullptr) && (*Data != nullptr)) {
     return EFI_INVALID_PARAMETER;  // never overwrite a buffer the caller still owns

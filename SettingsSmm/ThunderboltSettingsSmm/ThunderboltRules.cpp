@@ -50,7 +50,7 @@ EFI_STATUS ReadSettings(ZR_VARIABLE_ACCESS_CONTEXT *Context, BOOLEAN IsCurrent, 
   return Status;
 }
 
-} // namespace
+}  // namespace
 
 SecurityList ChooseSecurityList(BOOLEAN DmaProtection, BOOLEAN HideNoSecurity)
 {
@@ -121,8 +121,8 @@ EFI_STATUS GetField(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEX
     return AppendTextValue(Obj, Text);
   }
 
-  EFI_STATUS Status = RunSettingSlot(&Provider, gState.FieldAccess, IsCurrent ? ZrSettingSlotGet : ZrSettingSlotGetRepset, Key,
-                                     Obj, Context);
+  EFI_STATUS Status = RunSettingSlot(&Provider, gState.FieldAccess,
+                                     IsCurrent ? ZrSettingSlotGet : ZrSettingSlotGetRepset, Key, Obj, Context);
   if (!EFI_ERROR(Status) && (Key == KeySecurityLevel) && gState.HideNoSecurity) {
     AdjustLastWrittenByte(Obj, -1);  // the registry's list starts one level later
   }
@@ -137,7 +137,8 @@ EFI_STATUS SetField(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEX
   if ((Key == KeySecurityLevel) && gState.HideNoSecurity) {
     AdjustLastWrittenByte(Obj, 1);
   }
-  return RunSettingSlot(&Provider, gState.FieldAccess, IsCurrent ? ZrSettingSlotSet : ZrSettingSlotSetRepset, Key, Obj, Context);
+  return RunSettingSlot(&Provider, gState.FieldAccess, IsCurrent ? ZrSettingSlotSet : ZrSettingSlotSetRepset, Key, Obj,
+                        Context);
 }
 
-} // namespace Thunderbolt
+}  // namespace Thunderbolt

@@ -50,11 +50,12 @@ constinit const Row Rows[SettingCount] = {
   {318, TEXT("Thunderbolt Controller Version"), TEXT("\\Main\\System Information"), 1},
 };
 
-} // namespace
+}  // namespace
 
 constinit ModuleState gState = {};
 
-const ZR_SETTING_PROVIDER Provider = {u"Thunderbolt"_c16, &gZrSetupVariableGuid, Map, Zr::CountOf(Map), EFI_INVALID_PARAMETER};
+const ZR_SETTING_PROVIDER Provider = {u"Thunderbolt"_c16, &gZrSetupVariableGuid, Map, Zr::CountOf(Map),
+                                      EFI_INVALID_PARAMETER};
 
 VOID ResetDescriptors(ZR_SETTING_DESCRIPTOR (&Descriptors)[SettingCount])
 {
@@ -81,4 +82,4 @@ ZR_SETTING_VALUE_LIST *EnableList()
   return &EnableValueList;
 }
 
-} // namespace Thunderbolt
+}  // namespace Thunderbolt

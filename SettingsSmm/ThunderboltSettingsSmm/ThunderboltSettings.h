@@ -60,6 +60,6 @@ EFI_STATUS AppendTextValue(ZR_BUFFER_WRITER *Obj, CONST CHAR16 *Text);
 EFI_STATUS GetField(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context, BOOLEAN IsCurrent);
 EFI_STATUS SetField(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context, BOOLEAN IsCurrent);
 
-} // namespace Thunderbolt
+}  // namespace Thunderbolt
 
 #endif

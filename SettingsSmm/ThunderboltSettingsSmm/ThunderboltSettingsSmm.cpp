@@ -53,7 +53,8 @@ EFI_STATUS EFIAPI SetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCES
 constinit ZR_SETTING_HANDLER_PROTOCOL HandlerTable = {GetCurrent, SetCurrent, Reserved, GetRepset, SetRepset};
 
 /// A whole variable through the SMM variable service; empty when unreadable or short.
-Zr::PoolPtr<UINT8> ReadWhole(EFI_SMM_VARIABLE_PROTOCOL *Variables, CONST CHAR16 *Name, EFI_GUID *Guid, UINTN MinimumSize, UINTN *Size)
+Zr::PoolPtr<UINT8> ReadWhole(EFI_SMM_VARIABLE_PROTOCOL *Variables, CONST CHAR16 *Name, EFI_GUID *Guid,
+                             UINTN MinimumSize, UINTN *Size)
 {
   Zr::PoolPtr<UINT8> Data;
   *Size = 0;
@@ -71,18 +72,23 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
     UINTN SettingsSize = 0;
     UINTN FlagsSize = 0;
     UINTN TechSize = 0;
-    Zr::PoolPtr<UINT8> Settings = ReadWhole(Variables, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT), &SettingsSize);
-    Zr::PoolPtr<UINT8> Flags = ReadWhole(Variables, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize, &FlagsSize);
+    Zr::PoolPtr<UINT8> Settings =
+      ReadWhole(Variables, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT), &SettingsSize);
+    Zr::PoolPtr<UINT8> Flags =
+      ReadWhole(Variables, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize, &FlagsSize);
     Zr::PoolPtr<UINT8> Tech = ReadWhole(Variables, u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
                                         OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) + 1, &TechSize);
 
     ResetDescriptors(gState.Descriptors);
-    gState.HideNoSecurity = ApplyRules(gState.Descriptors, Zr::ByteView(Settings.Get(), SettingsSize), Zr::ByteView(Flags.Get(), FlagsSize));
+    gState.HideNoSecurity =
+      ApplyRules(gState.Descriptors, Zr::ByteView(Settings.Get(), SettingsSize), Zr::ByteView(Flags.Get(), FlagsSize));
     BOOLEAN DmaProtection = Tech && (reinterpret_cast<ZR_INTEL_TECHNOLOGIES_OPTIONS *>(Tech.Get())->DmaProtection != 0);
 
     EFI_STATUS Failed = EFI_SUCCESS;
     for (UINT64 Key = 0; Key < KeyControllerVersion; Key++) {
-      ZR_SETTING_VALUE_LIST *List = (Key == KeySecurityLevel) ? SecurityLevelList(ChooseSecurityList(DmaProtection, gState.HideNoSecurity)) : EnableList();
+      ZR_SETTING_VALUE_LIST *List = (Key == KeySecurityLevel)
+                                      ? SecurityLevelList(ChooseSecurityList(DmaProtection, gState.HideNoSecurity))
+                                      : EnableList();
       EFI_STATUS Status = RegisterPresentSettings(Registry, &gState.Descriptors[Key], List, 1, FALSE);
       Failed = EFI_ERROR(Failed) ? Failed : Status;
     }
@@ -93,7 +99,8 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
     }
     if (Tech && !EFI_ERROR(Failed)) {
       EFI_HANDLE Handle = nullptr;
-      gSmst->SmmInstallProtocolInterface(&Handle, &gZrThunderboltSettingHandlerProtocolGuid, EFI_NATIVE_INTERFACE, &HandlerTable);
+      gSmst->SmmInstallProtocolInterface(&Handle, &gZrThunderboltSettingHandlerProtocolGuid, EFI_NATIVE_INTERFACE,
+                                         &HandlerTable);
     }
   }
   gState.VariableAccess = LocateSmm<ZR_VARIABLE_ACCESS_PROTOCOL>(&gZrVariableAccessProtocolGuid);
@@ -101,7 +108,7 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
   return (gState.FieldAccess != nullptr) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI ThunderboltSettingsEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {
@@ -109,5 +116,6 @@ extern "C" EFI_STATUS EFIAPI ThunderboltSettingsEntry(EFI_HANDLE, EFI_SYSTEM_TAB
     return EFI_SUCCESS;
   }
   VOID *Registration = nullptr;
-  return gSmst->SmmRegisterProtocolNotify(&gEfiSmmReadyToLockProtocolGuid, ThunderboltSettingsReadyToLock, &Registration);
+  return gSmst->SmmRegisterProtocolNotify(&gEfiSmmReadyToLockProtocolGuid, ThunderboltSettingsReadyToLock,
+                                          &Registration);
 }

@@ -26,7 +26,8 @@ namespace {
 using namespace UsbConfig;
 
 constexpr UINTN FlagsSize = 2;
-constexpr UINT32 FlagsAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 FlagsAttributes =
+  EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr EFI_STATUS_CODE_VALUE LateApplyCheckpoint = 0xF0F0852C;
 CONST CHAR16 *FlagsName()
 {
@@ -74,7 +75,8 @@ EFI_STATUS ReadFlags(UINT8 (&Flags)[FlagsSize])
   }
   ZR_VARIABLE_ACCESS_CONTEXT Context = {};
   UINTN Size = FlagsSize;
-  EFI_STATUS Status = gModule.Variables->ReadVariable(&Context, MutableText(FlagsName()), &gZrFactoryConfigGuid, nullptr, &Size, Flags);
+  EFI_STATUS Status =
+    gModule.Variables->ReadVariable(&Context, MutableText(FlagsName()), &gZrFactoryConfigGuid, nullptr, &Size, Flags);
   return (!EFI_ERROR(Status) && (Size < FlagsSize)) ? EFI_BAD_BUFFER_SIZE : Status;
 }
 
@@ -84,7 +86,8 @@ EFI_STATUS WriteFlags(UINT8 *Flags)
     return EFI_NOT_FOUND;
   }
   ZR_VARIABLE_ACCESS_CONTEXT Context = {ZR_ACCESS_FLAG_FACTORY_WRITE, 0, 0};
-  return gModule.Variables->WriteVariable(&Context, MutableText(FlagsName()), &gZrFactoryConfigGuid, FlagsAttributes, FlagsSize, Flags);
+  return gModule.Variables->WriteVariable(&Context, MutableText(FlagsName()), &gZrFactoryConfigGuid, FlagsAttributes,
+                                          FlagsSize, Flags);
 }
 
 EFI_STATUS EFIAPI UsbBeginFeatureCodes()
@@ -134,17 +137,24 @@ EFI_STATUS EFIAPI OnSmmEndOfDxeUsbConfig(CONST EFI_GUID *, VOID *, EFI_HANDLE)
   gModule.ApplyMode = PcdGet8(PcdUsbPortApplyMode);
   if (gModule.ApplyMode == 2) {
     VOID *Registration = nullptr;
-    return gSmst->SmmRegisterProtocolNotify(&gEdkiiSmmReadyToBootProtocolGuid, OnSmmReadyToBootApplyUsbConfig, &Registration);
+    return gSmst->SmmRegisterProtocolNotify(&gEdkiiSmmReadyToBootProtocolGuid, OnSmmReadyToBootApplyUsbConfig,
+                                            &Registration);
   }
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI UsbFactoryConfigEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {
   gModule.Layout = (DetectPchSeries() == ZR_PCH_SERIES_H) ? PchHLayout : PchLpLayout;
   gModule.ApplyMode = PcdGet8(PcdUsbPortApplyMode);
+
+  // Without its SMI handler the driver has nothing to do; it fails before anything of it is installed.
+  EFI_STATUS Status = gSmst->SmiHandlerRegister(UsbPortConfigSmiHandler, &gZrUsbPortConfigSmmGuid, &gModule.SmiHandle);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
 
   Zr::PoolPtr<ZR_FEATURE_CODE_HANDLER_PROTOCOL> Codes = Zr::AllocateZeroed<ZR_FEATURE_CODE_HANDLER_PROTOCOL>();
   if (Codes) {
@@ -152,7 +162,8 @@ extern "C" EFI_STATUS EFIAPI UsbFactoryConfigEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
     Codes->CheckFeatureCode = UsbCheckFeatureCode;
     Codes->EndFeatureCodes = UsbEndFeatureCodes;
     EFI_HANDLE Handle = nullptr;
-    if (!EFI_ERROR(gSmst->SmmInstallProtocolInterface(&Handle, &gZrFeatureCodeHandlerProtocolGuid, EFI_NATIVE_INTERFACE, Codes.Get()))) {
+    if (!EFI_ERROR(gSmst->SmmInstallProtocolInterface(&Handle, &gZrFeatureCodeHandlerProtocolGuid, EFI_NATIVE_INTERFACE,
+                                                      Codes.Get()))) {
       Codes.Release();
     }
   }
@@ -162,7 +173,7 @@ extern "C" EFI_STATUS EFIAPI UsbFactoryConfigEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
     gModule.Variables = static_cast<ZR_VARIABLE_ACCESS_PROTOCOL *>(Interface);
   }
   UINT8 Flags[FlagsSize] = {};
-  EFI_STATUS Status = ReadFlags(Flags);
+  Status = ReadFlags(Flags);
   if (Status == EFI_NOT_FOUND) {
     UINT8 Zero[FlagsSize] = {};
     WriteFlags(Zero);
@@ -170,10 +181,7 @@ extern "C" EFI_STATUS EFIAPI UsbFactoryConfigEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
     gState.FactoryByte = Flags[0];
   }
 
-  Status = gSmst->SmiHandlerRegister(UsbPortConfigSmiHandler, &gZrUsbPortConfigSmmGuid, &gModule.SmiHandle);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
   VOID *Registration = nullptr;
-  return gSmst->SmmRegisterProtocolNotify(&gEfiSmmEndOfDxeProtocolGuid, OnSmmEndOfDxeUsbConfig, &Registration);
+  gSmst->SmmRegisterProtocolNotify(&gEfiSmmEndOfDxeProtocolGuid, OnSmmEndOfDxeUsbConfig, &Registration);
+  return EFI_SUCCESS;  // handlers are registered: the image must stay
 }

@@ -56,7 +56,8 @@ EFI_STATUS Load(State &S, const Environment &Env, const USB_PORT_CONFIG_MESSAGE 
   if (Words) {
     CopyMem(Words.Get(), Message.ConfigWords, sizeof(Message.ConfigWords));
   }
-  Zr::PoolPtr<USB_PORT_RECORD> Table = Zr::AllocateZeroed<USB_PORT_RECORD>(Env.Layout.Usb2Records + Env.Layout.Usb3Records);
+  Zr::PoolPtr<USB_PORT_RECORD> Table =
+    Zr::AllocateZeroed<USB_PORT_RECORD>(Env.Layout.Usb2Records + Env.Layout.Usb3Records);
   if (Table) {
     // Only the records are copied, once; the caller's memory is not read again.
     CopyMem(Table.Get(), reinterpret_cast<CONST VOID *>(static_cast<UINTN>(Message.TablePtr)), TableBytes(Env.Layout));
@@ -108,7 +109,7 @@ EFI_STATUS Serve(State &S, const Environment &Env, const USB_PORT_CONFIG_MESSAGE
   }
 }
 
-} // namespace
+}  // namespace
 
 BOOLEAN IsLoaded(const State &S)
 {
@@ -150,7 +151,8 @@ UINT32 OverrideValue(UINT32 Current, CONST USB_PORT_RECORD *Records, UINTN Ports
 {
   UINT32 Value = Current;
   for (UINTN Port = 0; Port < Ports; Port++) {
-    BOOLEAN Enable = (FactoryByte == 0) && (Records != nullptr) && (Records[Port].Enabled != 0) && (Records[Port].Usable != 0);
+    BOOLEAN Enable =
+      (FactoryByte == 0) && (Records != nullptr) && (Records[Port].Enabled != 0) && (Records[Port].Usable != 0);
     Value = Enable ? (Value & ~(1u << Port)) : (Value | (1u << Port));
   }
   return Value;
@@ -162,4 +164,4 @@ VOID Release(State &S)
   Zr::PoolPtr<USB_PORT_RECORD> Table(Zr::Exchange<USB_PORT_RECORD *>(S.Table, nullptr));
 }
 
-} // namespace UsbConfig
+}  // namespace UsbConfig

@@ -72,6 +72,6 @@ VOID Release(State &S);
 
 BOOLEAN IsLoaded(const State &S);
 
-} // namespace UsbConfig
+}  // namespace UsbConfig
 
 #endif

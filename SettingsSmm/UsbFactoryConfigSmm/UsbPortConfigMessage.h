@@ -8,38 +8,38 @@
 
 #include <Uefi.h>
 
-#define USB_PORT_CONFIG_SIGNATURE   SIGNATURE_32 ('U', 'C', 'F', 'G')
-#define USB_PORT_CONFIG_WORDS       60
+#define USB_PORT_CONFIG_SIGNATURE SIGNATURE_32('U', 'C', 'F', 'G')
+#define USB_PORT_CONFIG_WORDS     60
 
 typedef enum {
-  UsbPortConfigLoad          = 16,
-  UsbPortConfigChangeWord    = 17,
+  UsbPortConfigLoad = 16,
+  UsbPortConfigChangeWord = 17,
   UsbPortConfigRefreshUsable = 18
 } USB_PORT_CONFIG_COMMAND;
 
 #pragma pack(push, 1)
 typedef struct {
-  UINT32        Signature;
-  UINT32        Command;
-  UINT64        TablePtr;
-  UINT64        TableSize;
-  UINT16        ConfigWords[USB_PORT_CONFIG_WORDS];  ///< Command 17: word 0 carries the new bits.
-  INT32         PortIndex;
-  UINT32        Reserved;
-  EFI_STATUS    Status;
+  UINT32 Signature;
+  UINT32 Command;
+  UINT64 TablePtr;
+  UINT64 TableSize;
+  UINT16 ConfigWords[USB_PORT_CONFIG_WORDS];  ///< Command 17: word 0 carries the new bits.
+  INT32 PortIndex;
+  UINT32 Reserved;
+  EFI_STATUS Status;
 } USB_PORT_CONFIG_MESSAGE;
 
 typedef struct {
-  UINT8     Enabled;      ///< Computed when the configuration is applied.
-  INT32     WordIndex;    ///< Into the 60 port words.
-  UINT8     BitPosition;
-  UINT8     Usable;
-  UINT8     Other[17];    ///< Carried unchanged.
+  UINT8 Enabled;    ///< Computed when the configuration is applied.
+  INT32 WordIndex;  ///< Into the 60 port words.
+  UINT8 BitPosition;
+  UINT8 Usable;
+  UINT8 Other[17];  ///< Carried unchanged.
 } USB_PORT_RECORD;
 #pragma pack(pop)
 
-STATIC_ASSERT (sizeof (USB_PORT_CONFIG_MESSAGE) == 160, "UCFG message");
-STATIC_ASSERT (OFFSET_OF (USB_PORT_CONFIG_MESSAGE, PortIndex) == 144, "UCFG port index");
-STATIC_ASSERT (sizeof (USB_PORT_RECORD) == 24, "USB port record");
+STATIC_ASSERT(sizeof(USB_PORT_CONFIG_MESSAGE) == 160, "UCFG message");
+STATIC_ASSERT(OFFSET_OF(USB_PORT_CONFIG_MESSAGE, PortIndex) == 144, "UCFG port index");
+STATIC_ASSERT(sizeof(USB_PORT_RECORD) == 24, "USB port record");
 
 #endif

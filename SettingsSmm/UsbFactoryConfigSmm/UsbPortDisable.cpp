@@ -72,7 +72,7 @@ VOID DisableUsb3Port(UINTN Bar, UINTN Port)
   MmioOr32(PortSc(Bar, Port), PortScLinkRxDetect);
 }
 
-} // namespace
+}  // namespace
 
 VOID PulseXhciRegister80E0()
 {
@@ -151,4 +151,4 @@ EFI_STATUS ApplyUsbPortDisable(State &S, const PortLayout &Layout)
   return Status;
 }
 
-} // namespace UsbConfig
+}  // namespace UsbConfig

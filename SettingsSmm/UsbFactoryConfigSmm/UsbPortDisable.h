@@ -14,6 +14,6 @@ EFI_STATUS ApplyUsbPortDisable(State &S, const PortLayout &Layout);
 
 VOID PulseXhciRegister80E0();
 
-} // namespace UsbConfig
+}  // namespace UsbConfig
 
 #endif

@@ -91,3 +91,20 @@ def test_other_straps_leave_the_platform_unnamed(board_factory, tmp_path):
     assert field(dmidecode(dump, 1), "Family") == ["7E1A_4420QL"]
     assert "Port Connector" not in dmidecode(dump, 8)
     assert field(dmidecode(dump, 41), "Reference Designation") == ["Onboard IGD"]
+
+
+def test_ec_release_comes_from_the_keyboard_controller(board_factory, tmp_path):
+    board = board_factory("board-identity", straps=5, ec_version="0012aB")
+    board.to_shell(timeout=180)
+    dump = dmi_dump(board, tmp_path / "dmi.bin")
+    assert field(dmidecode(dump, 0), "Firmware Revision") == ["18.171"]
+    assert field(dmidecode(dump, 2), "Version") == ["12AB"]
+    state = board.model_state()
+    assert state.ec_version_queries == 1
+    assert state.kbc_phase == 0, "the exchange ended"
+
+    # The query leaves the real controller alone: the PS/2 keyboard still types.
+    for key in ["e", "c", "h", "o", "spc", "k", "b", "d", "ret"]:
+        board.qmp.command("send-key", keys=[{"type": "qcode", "data": key}])
+    board.expect_text(r"echo kbd\s*\n\s*kbd", timeout=30)
+

@@ -6,6 +6,8 @@ import subprocess
 
 import pytest
 
+from Emulator.Scenarios.battery_recall import CT_NUMBER
+
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 COVER_NOTICE = r"903-Computer Cover Has Been Removed Since Last System Startup\."
 STATUS = r"ZR-STATUS type=0x{:08x} value=0x{:08x}"
@@ -108,7 +110,7 @@ def test_recalled_battery_prompts_and_power_cycles_once(board_factory):
     board.to_shell(timeout=180)
     assert board.variable("BatterySafetyMode", SETUP_GUID).data == b"\x01"
     assert board.variable("G3ResetPending", SETUP_GUID).data == b"\x00"
-    assert board.variable("BatteryCTNumber", SETUP_GUID).data == b"C" * 14 + b"\0"
+    assert board.variable("BatteryCTNumber", SETUP_GUID).data == CT_NUMBER.encode() + b"\0"
     assert len(board.variable("LastCheckedBiosVerForBatteryRecall", SETUP_GUID).data) == 6
     log = board._debug.decode("latin-1")
     assert log.count("ZR-POWER G3 cycle requested") == 1

@@ -141,3 +141,57 @@ def test_cancel_in_the_menu_resets_without_a_run(board_factory):
     board.wait_debug(r"ZR-RECOVERY platform", timeout=120)
     assert not re.search(rb"smm function=6", board._debug)
     assert AGENT_STARTED not in board.console_text()
+
+
+AGENT_PASSWORD = "Fetch:P@ss/w0rd"
+
+
+def choose_network(board):
+    # With network recovery the menu offers network, local drive and Cancel, Cancel first.
+    board.expect_text(r"Restore from net", timeout=240)
+    board.send_key("left")
+    board.send_key("left")
+    board.send_key("enter")
+
+
+def assert_no_agent_password(board):
+    assert AGENT_PASSWORD not in board.console_text()
+    assert AGENT_PASSWORD.encode() not in board._debug
+    # Nor the encoded form that travels inside the URL.
+    assert b"P%40ss" not in board._debug
+
+
+def test_network_directory_to_the_agent(board_factory, tmp_path):
+    # The same signed set over HTTP (basic authentication) and passive FTP,
+    # with a password that holds ":", "@" and "/".
+    for scheme in ("http", "ftp"):
+        board = board_factory("recovery", sources=scheme)
+        choose_network(board)
+        board.expect_text(r"Downloading Recovery Software from Network", timeout=120)
+        board.screendump(tmp_path / f"{scheme}-download.png")
+        board.expect_text(AGENT_STARTED, timeout=200)
+        board.screendump(tmp_path / f"{scheme}-agent.png")
+        board.wait_debug(rf"ZR-NET {scheme} download of \d+ bytes: Success", timeout=5)
+        assert (8, 1, 0) in smm_notices(board)
+        assert_no_password(board)
+        assert_no_agent_password(board)
+        board.quit()
+
+
+def test_dropped_connection_ends_the_run_unstarted(board_factory, tmp_path):
+    # The server closes the connection halfway through the agent. A run the
+    # user asked for reads each file once, so its only manifest fails and
+    # nothing is started.
+    board = board_factory("recovery", sources="http", drop=True)
+    choose_network(board)
+    board.expect_text(r"ZR Tavrin Failed", timeout=300)
+    board.expect_text(r"Execution Status: There was an error finding any valid manifest\.")
+    board.screendump(tmp_path / "dropped.png")
+    # Half of the agent arrived, and the client called that a cut transfer.
+    board.wait_debug(r"ZR-NET http download of \d+ bytes: 0*10006", timeout=5)
+    length = int(re.findall(rb"ZR-NET http reply \d+, length (\d+)", board._debug)[-1])
+    received = re.findall(rb"ZR-NET http download of (\d+) bytes: 0*10006", board._debug)
+    assert len(received) == 1 and 0 < int(received[0]) < length
+    assert os_recovery_status(board) == 0x0F
+    assert AGENT_STARTED not in board.console_text()
+    assert_no_agent_password(board)

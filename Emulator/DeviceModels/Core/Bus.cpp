@@ -50,7 +50,7 @@ VOID WritePort(BoardState &State, UINT16 Port, UINT8 Value)
 {
   switch (Port) {
   case kEcDataPort:
-  case kEcCommandPort: EcWrite(State.Ec, Port, Value); break;
+  case kEcCommandPort: EcWrite(State.Ec, State.EcCt, Port, Value); break;
   case kCmosIndexPort:
   case kCmosDataPort: CmosWrite(State.Cmos, Port, Value); break;
   default: break;

@@ -14,7 +14,7 @@ namespace Zr::Board {
 constexpr UINT16 kEcDataPort = 0x62;
 constexpr UINT16 kEcCommandPort = 0x66;
 UINT8 EcRead(EcState &Ec, UINT16 Port);
-VOID EcWrite(EcState &Ec, UINT16 Port, UINT8 Value);
+VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, UINT16 Port, UINT8 Value);
 
 // Upper CMOS bank, ports 0x72 and 0x73.
 constexpr UINT16 kCmosIndexPort = 0x72;

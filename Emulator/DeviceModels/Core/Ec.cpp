@@ -2,7 +2,8 @@
   The embedded controller's ACPI interface: RAM reads (0x80) and writes
   (0x81) through the command port 0x66 and the data port 0x62. The model
   takes every byte at once, so the input buffer is never seen full unless a
-  fault says so.
+  fault says so. Register 0xCF streams the battery's CT number when one is
+  set.
 **/
 
 #include "Devices.h"
@@ -15,6 +16,18 @@ constexpr UINT8 kStatusOutputFull = 0x01;
 constexpr UINT8 kStatusInputFull = 0x02;
 constexpr UINT8 kCommandReadRam = 0x80;
 constexpr UINT8 kCommandWriteRam = 0x81;
+constexpr UINT8 kCtNumberRegister = 0xCF;
+
+UINT8 ReadRam(const EcState &Ec, EcCtNumberState &Ct, UINT8 Address)
+{
+  if ((Address != kCtNumberRegister) || (Ct.Length == 0)) {
+    return Ec.Ram[Address];
+  }
+  UINT8 Length = (Ct.Length < sizeof(Ct.Characters)) ? Ct.Length : static_cast<UINT8>(sizeof(Ct.Characters));
+  UINT8 Index = (Ct.Next < Length) ? Ct.Next : 0;
+  Ct.Next = static_cast<UINT8>((Index + 1) % Length);
+  return Ct.Characters[Index];
+}
 
 UINT8 Status(const EcState &Ec)
 {
@@ -31,13 +44,13 @@ VOID TakeCommand(EcState &Ec, UINT8 Command)
   }
 }
 
-VOID TakeData(EcState &Ec, UINT8 Byte)
+VOID TakeData(EcState &Ec, EcCtNumberState &Ct, UINT8 Byte)
 {
   switch (Ec.Phase) {
   case EcReadAddress:
     Ec.Phase = EcIdle;
     if (!Ec.FaultOutputNeverReady) {
-      Ec.Output = Ec.Ram[Byte];
+      Ec.Output = ReadRam(Ec, Ct, Byte);
       Ec.OutputFull = 1;
     }
     break;
@@ -64,7 +77,7 @@ UINT8 EcRead(EcState &Ec, UINT16 Port)
   return Ec.Output;
 }
 
-VOID EcWrite(EcState &Ec, UINT16 Port, UINT8 Value)
+VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, UINT16 Port, UINT8 Value)
 {
   if (Port == kEcCommandPort) {
     Ec.CommandWrites++;
@@ -75,7 +88,7 @@ VOID EcWrite(EcState &Ec, UINT16 Port, UINT8 Value)
   if (Port == kEcCommandPort) {
     TakeCommand(Ec, Value);
   } else {
-    TakeData(Ec, Value);
+    TakeData(Ec, Ct, Value);
   }
 }
 

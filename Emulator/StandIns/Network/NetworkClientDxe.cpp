@@ -88,6 +88,7 @@ struct Option {
   CHAR8 *Text;
 };
 
+// Options 19 and 23 have values from the start: DNS from the interface, DHCP.
 constinit Option gOptions[] = {
   {ZR_NET_OPTION_RETRIES, OptionKind::U64, FALSE, 0, nullptr},
   {ZR_NET_OPTION_EXPECTED_SIZE, OptionKind::U64, FALSE, 0, nullptr},
@@ -95,11 +96,11 @@ constinit Option gOptions[] = {
   {ZR_NET_OPTION_DNS_SERVERS, OptionKind::Text, FALSE, 0, nullptr},
   {ZR_NET_OPTION_CONNECT_TRIES, OptionKind::U16, FALSE, 0, nullptr},
   {ZR_NET_OPTION_TIMEOUT, OptionKind::U16, FALSE, 0, nullptr},
-  {ZR_NET_OPTION_DNS_FROM_SETUP, OptionKind::U8, FALSE, 0, nullptr},
+  {ZR_NET_OPTION_DNS_FROM_SETUP, OptionKind::U8, TRUE, 0, nullptr},
   {ZR_NET_OPTION_STATIC_ADDRESS, OptionKind::Text, FALSE, 0, nullptr},
   {ZR_NET_OPTION_STATIC_MASK, OptionKind::Text, FALSE, 0, nullptr},
   {ZR_NET_OPTION_STATIC_GATEWAY, OptionKind::Text, FALSE, 0, nullptr},
-  {ZR_NET_OPTION_STATIC_ENABLE, OptionKind::U8, FALSE, 0, nullptr},
+  {ZR_NET_OPTION_STATIC_ENABLE, OptionKind::U8, TRUE, 0, nullptr},  // DHCP unless set up otherwise
 };
 
 Option *FindOption(UINTN Id)
@@ -329,12 +330,12 @@ EFI_STATUS WaitForAddress(EFI_HANDLE *Interface)
   for (;;) {
     UINTN Count = 0;
     EFI_HANDLE *Handles = nullptr;
-    if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiTcp4ServiceBindingProtocolGuid, nullptr, &Count,
-                                           &Handles))) {
+    if (!EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &gEfiTcp4ServiceBindingProtocolGuid, nullptr, &Count, &Handles))) {
       for (UINTN Index = 0; (Index < Count) && (*Interface == nullptr); Index++) {
         EFI_IP4_CONFIG2_PROTOCOL *Config = nullptr;
-        if (EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiIp4Config2ProtocolGuid,
-                                          reinterpret_cast<VOID **>(&Config)))) {
+        if (EFI_ERROR(
+              gBS->HandleProtocol(Handles[Index], &gEfiIp4Config2ProtocolGuid, reinterpret_cast<VOID **>(&Config)))) {
           continue;
         }
         UINTN Size = 0;
@@ -516,8 +517,8 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
 
   // The URL without credentials; they travel in the Authorization header.
   CHAR16 Target[1100];
-  UnicodeSPrint(Target, sizeof(Target), u"http://%d.%d.%d.%d:%d%a"_c16, Url.Host[0], Url.Host[1], Url.Host[2], Url.Host[3],
-                Url.Port, Url.Path);
+  UnicodeSPrint(Target, sizeof(Target), u"http://%d.%d.%d.%d:%d%a"_c16, Url.Host[0], Url.Host[1], Url.Host[2],
+                Url.Host[3], Url.Port, Url.Path);
   CHAR8 HostValue[32];
   AsciiSPrint(HostValue, sizeof(HostValue), "%d.%d.%d.%d:%d", Url.Host[0], Url.Host[1], Url.Host[2], Url.Host[3],
               Url.Port);
@@ -631,8 +632,8 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
 
 class TcpConnection {
 public:
-  explicit TcpConnection(EFI_HANDLE Interface) : mChild(Interface, &gEfiTcp4ServiceBindingProtocolGuid,
-                                                         &gEfiTcp4ProtocolGuid)
+  explicit TcpConnection(EFI_HANDLE Interface)
+    : mChild(Interface, &gEfiTcp4ServiceBindingProtocolGuid, &gEfiTcp4ProtocolGuid)
   {
     mTcp = mChild.Get<EFI_TCP4_PROTOCOL>();
   }
@@ -729,7 +730,8 @@ public:
       mTcp->Cancel(mTcp, &Token.CompletionToken);
       return kTimedOut;
     }
-    if ((Token.CompletionToken.Status == EFI_CONNECTION_FIN) || (Token.CompletionToken.Status == EFI_CONNECTION_RESET)) {
+    if ((Token.CompletionToken.Status == EFI_CONNECTION_FIN) ||
+        (Token.CompletionToken.Status == EFI_CONNECTION_RESET)) {
       return EFI_END_OF_FILE;
     }
     if (EFI_ERROR(Token.CompletionToken.Status)) {
@@ -966,7 +968,8 @@ EFI_STATUS EFIAPI DownloadFile(ZR_NETWORK_CLIENT_PROTOCOL *, CHAR8 *UrlText, VOI
   for (UINT64 Attempt = 0; !EFI_ERROR(Status) && (Attempt < Attempts); Attempt++) {
     Download Into(Limit);
     ZR_TRANSFER_PROGRESS Report = (Progress != nullptr) ? Progress : NoProgress;
-    Status = (Url->Kind == Scheme::Http) ? HttpGet(Interface, *Url, Into, Report) : FtpGet(Interface, *Url, Into, Report);
+    Status =
+      (Url->Kind == Scheme::Http) ? HttpGet(Interface, *Url, Into, Report) : FtpGet(Interface, *Url, Into, Report);
     DEBUG((DEBUG_INFO, "ZR-NET %a download of %lu bytes: %r\n", (Url->Kind == Scheme::Http) ? "http" : "ftp",
            UINT64{Into.Used()}, Status));
     if (!EFI_ERROR(Status)) {
@@ -1066,8 +1069,8 @@ EFI_IP4_CONFIG2_PROTOCOL *ConfigOf(ZR_NIC_ADDRESS_PROTOCOL *This)
 {
   EFI_IP4_CONFIG2_PROTOCOL *Config = nullptr;
   auto *Record = reinterpret_cast<NicAddress *>(This);
-  return EFI_ERROR(gBS->HandleProtocol(Record->Interface, &gEfiIp4Config2ProtocolGuid,
-                                       reinterpret_cast<VOID **>(&Config)))
+  return EFI_ERROR(
+           gBS->HandleProtocol(Record->Interface, &gEfiIp4Config2ProtocolGuid, reinterpret_cast<VOID **>(&Config)))
            ? nullptr
            : Config;
 }
@@ -1110,8 +1113,8 @@ EFI_STATUS EFIAPI GetDnsServers(ZR_NIC_ADDRESS_PROTOCOL *This, BOOLEAN *HasSecon
   EFI_IP4_CONFIG2_PROTOCOL *Config = ConfigOf(This);
   EFI_IPv4_ADDRESS Servers[2] = {};
   UINTN Size = sizeof(Servers);
-  EFI_STATUS Status = (Config == nullptr) ? EFI_NOT_FOUND : Config->GetData(Config, Ip4Config2DataTypeDnsServer, &Size,
-                                                                            Servers);
+  EFI_STATUS Status =
+    (Config == nullptr) ? EFI_NOT_FOUND : Config->GetData(Config, Ip4Config2DataTypeDnsServer, &Size, Servers);
   if ((Status == EFI_BUFFER_TOO_SMALL) && (Size > sizeof(Servers))) {
     // More than two: the first two are enough.
     auto *All = static_cast<EFI_IPv4_ADDRESS *>(AllocateZeroPool(Size));

@@ -155,7 +155,7 @@ TEST_F(EcVersionTest, KeyboardTrafficReachesTheControllerInOrder)
   IoWrite8(kStatus, 0xAA);
   IoRead8(kData);
   const std::vector<A> Expected = {
-    {FALSE, kStatus, 0x1C}, {TRUE, kStatus, 0x60}, {TRUE, kData, 0x47}, {TRUE, kData, 0xF4},
+    {FALSE, kStatus, 0x1C}, {TRUE, kStatus, 0x60}, {TRUE, kData, 0x47},  {TRUE, kData, 0xF4},
     {TRUE, kStatus, 0x60},  {TRUE, kStatus, 0xAA}, {FALSE, kData, 0x00},
   };
   EXPECT_EQ(Controller.Seen(true), Expected);

@@ -169,8 +169,7 @@ protected:
     Node.SignatureType = Gpt ? SIGNATURE_TYPE_GUID : SIGNATURE_TYPE_MBR;
     mPaths.emplace_back(AppendDevicePathNode(nullptr, &Node.Header));
     EFI_HANDLE Handle = V.Handle();
-    EXPECT_EQ(gBS->InstallProtocolInterface(&Handle, &gEfiDevicePathProtocolGuid, EFI_NATIVE_INTERFACE,
-                                            mPaths.back()),
+    EXPECT_EQ(gBS->InstallProtocolInterface(&Handle, &gEfiDevicePathProtocolGuid, EFI_NATIVE_INTERFACE, mPaths.back()),
               EFI_SUCCESS);
     return V;
   }
@@ -309,4 +308,4 @@ TEST_F(DeviceHandOverTest, UnverifiedImagesAreNotApplied)
   EXPECT_EQ(UpdateDeviceFromImage(Header(Outer)), EFI_SECURITY_VIOLATION);
 }
 
-} // namespace
+}  // namespace

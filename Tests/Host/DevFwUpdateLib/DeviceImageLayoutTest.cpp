@@ -15,9 +15,9 @@ namespace {
 using namespace DevFw;
 using Bytes = std::vector<UINT8>;
 
-constexpr EFI_GUID kSystem   = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr EFI_GUID kSystem = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr EFI_GUID kEmbedded = {0x44444444, 0x5555, 0x6666, {8, 7, 6, 5, 4, 3, 2, 1}};
-constexpr EFI_GUID kOther    = {0x77777777, 0x8888, 0x9999, {9, 9, 9, 9, 9, 9, 9, 9}};
+constexpr EFI_GUID kOther = {0x77777777, 0x8888, 0x9999, {9, 9, 9, 9, 9, 9, 9, 9}};
 
 void Put32(Bytes &B, size_t Offset, UINT32 Value)
 {
@@ -39,8 +39,8 @@ Bytes ImageHeader(const EFI_GUID &Guid, UINT32 HeaderSize, UINT32 ImageSize)
 Bytes Capsule(UINT16 Count, std::vector<Bytes> Images)
 {
   Bytes B = ImageHeader(kSystem, 64, 64 + 512);
-  B[64]   = static_cast<UINT8>(Count);
-  B[65]   = static_cast<UINT8>(Count >> 8);
+  B[64] = static_cast<UINT8>(Count);
+  B[65] = static_cast<UINT8>(Count >> 8);
   for (const Bytes &I : Images) {
     B.insert(B.end(), I.begin(), I.end());
   }
@@ -75,7 +75,7 @@ TEST(DeviceImageLayoutTest, RefusesTablesThatDoNotAddUp)
   NoSystem.SystemFirmwareGuid = {};
   EXPECT_EQ(FindEmbeddedImage(View(Good), NoSystem, &Offset), EFI_UNSUPPORTED);
   EmbeddedImageQuery Denied = Query();
-  Denied.SizeAllowed        = FALSE;
+  Denied.SizeAllowed = FALSE;
   EXPECT_EQ(FindEmbeddedImage(View(Good), Denied, &Offset), EFI_INVALID_PARAMETER);
   EXPECT_EQ(FindEmbeddedImage(View(Good), Query(2), &Offset), EFI_INVALID_PARAMETER);  // count not below the limit
   EXPECT_EQ(FindEmbeddedImage(View(Capsule(0, {})), Query(), &Offset), EFI_INVALID_PARAMETER);
@@ -119,7 +119,7 @@ FirmwareUpdateEntry Entry(const EFI_GUID &Guid, const char *Name, UINT32 Flags =
 {
   FirmwareUpdateEntry E{};
   E.DeviceGuid = Guid;
-  E.Flags      = Flags;
+  E.Flags = Flags;
   std::memcpy(E.FileName, Name, std::strlen(Name) + 1);
   return E;
 }
@@ -151,12 +151,12 @@ TEST(DeviceImageLayoutTest, BackupNamesNameOneFile)
     const char *Name;
     BOOLEAN Plain;
   } Cases[] = {
-    {"PdFirmware", TRUE}, {"pd.v2", TRUE},     {"", TRUE},          {"..", FALSE},
-    {"a\\b", FALSE},      {"\\EFI\\x", FALSE}, {"dir/x", FALSE},    {"x..y", FALSE},
+    {"PdFirmware", TRUE}, {"pd.v2", TRUE},     {"", TRUE},       {"..", FALSE},
+    {"a\\b", FALSE},      {"\\EFI\\x", FALSE}, {"dir/x", FALSE}, {"x..y", FALSE},
   };
   for (const auto &C : Cases) {
     EXPECT_EQ(IsPlainFileName(C.Name, std::strlen(C.Name)), C.Plain) << C.Name;
   }
 }
 
-} // namespace
+}  // namespace

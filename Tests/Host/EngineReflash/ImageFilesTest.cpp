@@ -36,7 +36,7 @@ Bytes Authentic(UINT8 Seed, size_t Size)
   UINT8 Sum = 0;
   for (size_t I = 0; I + 1 < Size; I++) {
     B[I] = static_cast<UINT8>(Seed + I * 31);
-    Sum  = static_cast<UINT8>(Sum + B[I]);
+    Sum = static_cast<UINT8>(Sum + B[I]);
   }
   B.back() = Sum;
   return B;
@@ -45,7 +45,7 @@ Bytes Authentic(UINT8 Seed, size_t Size)
 EFI_STATUS EFIAPI Verify(ZR_UPDATE_IMAGE_HEADER *Image, UINTN Size)
 {
   const UINT8 *Raw = reinterpret_cast<const UINT8 *>(Image);
-  UINT8 Sum        = 0;
+  UINT8 Sum = 0;
   for (UINTN I = 0; I + 1 < Size; I++) {
     Sum = static_cast<UINT8>(Sum + Raw[I]);
   }
@@ -91,8 +91,7 @@ protected:
     Node.SignatureType = SIGNATURE_TYPE_GUID;
     mPaths.push_back(AppendDevicePathNode(nullptr, &Node.Header));
     EFI_HANDLE Handle = V.Handle();
-    EXPECT_EQ(gBS->InstallProtocolInterface(&Handle, &gEfiDevicePathProtocolGuid, EFI_NATIVE_INTERFACE,
-                                            mPaths.back()),
+    EXPECT_EQ(gBS->InstallProtocolInterface(&Handle, &gEfiDevicePathProtocolGuid, EFI_NATIVE_INTERFACE, mPaths.back()),
               EFI_SUCCESS);
     return V;
   }
@@ -178,4 +177,4 @@ TEST_F(ImageFilesTest, AKnownGoodImageMustBeAuthenticAndFit)
   EXPECT_EQ(KnownGood(), Good);
 }
 
-} // namespace
+}  // namespace

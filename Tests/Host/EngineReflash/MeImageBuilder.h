@@ -31,7 +31,7 @@ inline void Put16(Bytes &B, size_t Offset, uint16_t Value)
   if (B.size() < Offset + 2) {
     B.resize(Offset + 2);
   }
-  B[Offset]     = static_cast<uint8_t>(Value);
+  B[Offset] = static_cast<uint8_t>(Value);
   B[Offset + 1] = static_cast<uint8_t>(Value >> 8);
 }
 
@@ -47,9 +47,9 @@ struct Version {
 
 /// Offsets inside a built code partition.
 constexpr size_t kDirectoryEntry = 16;
-constexpr size_t kManifest       = 64;
-constexpr size_t kManifestSize   = 256;
-constexpr size_t kExtension      = kManifest + 128;
+constexpr size_t kManifest = 64;
+constexpr size_t kManifestSize = 256;
+constexpr size_t kExtension = kManifest + 128;
 
 /// "$CPD" with one entry "NAME.man" pointing at a 256-byte "$MN2" manifest
 /// whose partition-info extension gives the partition's size and instance;
@@ -65,8 +65,8 @@ inline Bytes CodePartition(const char *PartitionName, Version V, uint32_t Instan
   std::memcpy(&B[kDirectoryEntry + 4], ".man", 4);
   Put32(B, kDirectoryEntry + 12, kManifest);
   Put32(B, kDirectoryEntry + 16, kManifestSize);
-  Put32(B, kManifest + 4, 32);                   // header: 128 bytes
-  Put32(B, kManifest + 24, kManifestSize / 4);   // manifest size in dwords
+  Put32(B, kManifest + 4, 32);                  // header: 128 bytes
+  Put32(B, kManifest + 24, kManifestSize / 4);  // manifest size in dwords
   Put32(B, kManifest + 28, 0x324E4D24);
   Put16(B, kManifest + 36, V.Major);
   Put16(B, kManifest + 38, V.Minor);
@@ -125,6 +125,6 @@ inline std::vector<Partition> RequiredPartitions(Version V)
   return {{"FTPR", CodePartition("FTPR", V)}, {"NFTP", CodePartition("NFTP", V)}, {"RBEP", CodePartition("RBEP", V)}};
 }
 
-} // namespace MeTestImage
+}  // namespace MeTestImage
 
 #endif

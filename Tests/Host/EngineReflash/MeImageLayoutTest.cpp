@@ -70,8 +70,7 @@ TEST(MeImageLayoutTest, VersionsComeFromTheManifestOfEitherLayout)
   ASSERT_EQ(GetImagePartitionVersion(View(Ishc), kIshc, &V), MeClient::kOk);
   EXPECT_EQ(V.Major, 5);
   EXPECT_EQ(V.Build, 2);
-  EXPECT_EQ(GetImagePartitionVersion(View(Ishc), kFtpr, &V),
-            MeClient::kPartitionNotFound);
+  EXPECT_EQ(GetImagePartitionVersion(View(Ishc), kFtpr, &V), MeClient::kPartitionNotFound);
 }
 
 TEST(MeImageLayoutTest, BrokenManifestsAreRefused)
@@ -153,8 +152,7 @@ TEST(MeImageLayoutTest, InstanceSearchStopsAtABrokenChain)
   EXPECT_EQ(PlanFullUpdate(View(FullImage(Parts, Long)), Listed, Regions, &Count), MeClient::kImageTooSmall);
 
   // Padding that is no code partition.
-  EXPECT_EQ(PlanFullUpdate(View(FullImage(Parts, Bytes(64, 0xFF))), Listed, Regions, &Count),
-            MeClient::kBrokenLayout);
+  EXPECT_EQ(PlanFullUpdate(View(FullImage(Parts, Bytes(64, 0xFF))), Listed, Regions, &Count), MeClient::kBrokenLayout);
 
   // Nothing after the table: the table's own instance is sent.
   EXPECT_EQ(PlanFullUpdate(View(FullImage(Parts)), Listed, Regions, &Count), MeClient::kOk);
@@ -193,4 +191,4 @@ TEST(MeImageLayoutTest, PartialUpdateFindsOnePartition)
   }
 }
 
-} // namespace
+}  // namespace

@@ -149,9 +149,9 @@ TEST(MeRepliesTest, UpdateProgressBits)
     UINT32 Percent;
   } Cases[] = {
     {0x70000000 | (42u << 16), TRUE, 42},
-    {0x70000000 | (100u << 16), TRUE, 0},          // 100 without the done bit
+    {0x70000000 | (100u << 16), TRUE, 0},           // 100 without the done bit
     {0x70000000 | (100u << 16) | BIT23, FALSE, 0},  // done
-    {0x50000000 | (42u << 16), FALSE, 0},          // not updating
+    {0x50000000 | (42u << 16), FALSE, 0},           // not updating
   };
   for (const auto &C : Cases) {
     UINT32 Percent = 0xFF;
@@ -249,4 +249,4 @@ TEST(MeRepliesTest, CalibrationBundleEntriesAreWalkedOnlyWhileSound)
   }
 }
 
-} // namespace
+}  // namespace

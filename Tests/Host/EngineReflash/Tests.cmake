@@ -25,3 +25,15 @@ zr_add_host_test(EngineReflashFilesTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageFilesTest.cpp
   LIBRARIES EngineReflashFiles DevFwUpdateLib EngineReflashEmbeddedLib ZrBootOptionLib ZrCommonLib
   INF EngineReflash/EngineReflash.inf)
+
+# The HECI client over a scripted ME.
+add_library(EngineReflashClient STATIC
+  "${ZR_ROOT}/EngineReflash/MeHeciBus.cpp"
+  "${ZR_ROOT}/EngineReflash/MeUpdateClient.cpp")
+target_link_libraries(EngineReflashClient PUBLIC ZrHostFlags)
+target_include_directories(EngineReflashClient PUBLIC "${ZR_ROOT}/EngineReflash")
+target_compile_options(EngineReflashClient PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+zr_add_host_test(EngineReflashClientTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MeUpdateClientTest.cpp
+  LIBRARIES EngineReflashClient EngineReflashCore
+  INF EngineReflash/EngineReflash.inf)

@@ -24,11 +24,11 @@ TEST_F(RadioStateTest, StateRule)
     UINT8 Expected;
   };
   const Case Cases[] = {
-    {0x00, TRUE, 0x0F},  {0x00, FALSE, 0x0A}, {0x0A, TRUE, 0x0F}, {0x0F, FALSE, 0x0A},
-    {0x0C, TRUE, 0x0C},  // bit 1 cleared by another agent: stays off
-    {0x06, TRUE, 0x06},  // bit 3 cleared
-    {0x1E, TRUE, 0x1E},  // a stray module flag keeps a plain radio off
-    {0xEA, TRUE, 0xEF},  // upper bits are kept
+    {0x00, TRUE, 0x0F},  {0x00, FALSE, 0x0A}, {0x0A, TRUE, 0x0F},
+    {0x0F, FALSE, 0x0A}, {0x0C, TRUE, 0x0C},  // bit 1 cleared by another agent: stays off
+    {0x06, TRUE, 0x06},                       // bit 3 cleared
+    {0x1E, TRUE, 0x1E},                       // a stray module flag keeps a plain radio off
+    {0xEA, TRUE, 0xEF},                       // upper bits are kept
   };
   for (const Case &C : Cases) {
     EXPECT_EQ(ComputeRadioState(C.Byte, C.UserOn), C.Expected) << std::hex << unsigned(C.Byte) << " " << C.UserOn;
@@ -63,7 +63,7 @@ TEST_F(RadioStateTest, WwanAndGpsStates)
     {1, 0, 0, kWwanGpsCombo, kGpsOwnEnableVariant, 0x0F, 0x0A, TRUE, TRUE},
     {0, 0, 0, kGpsOnly, 0, 0, 0x0A, TRUE, TRUE},
     {0, 1, 0, kGpsOnly, 0, 0, 0x0F, FALSE, FALSE},
-    {0, 1, 1, kGpsOnly, 0, 0, 0x1E, TRUE, TRUE},   // the flag keeps the radio off
+    {0, 1, 1, kGpsOnly, 0, 0, 0x1E, TRUE, TRUE},        // the flag keeps the radio off
     {0, 0, 0, kWwanOnly, 0, 0x0F, 0x0F, FALSE, FALSE},  // another action keeps bit 2
   };
   for (const Case &C : Cases) {
@@ -71,7 +71,8 @@ TEST_F(RadioStateTest, WwanAndGpsStates)
     Devs.Gps = C.Gps;
     Flags = {TRUE, TRUE};
     EXPECT_EQ(ComputeGpsState(C.Byte, Devs, C.Flag, C.Action, C.Variant, &Flags), C.Expected)
-      << "action " << C.Action << " variant " << C.Variant << " wwan " << unsigned(C.Wwan) << " gps " << unsigned(C.Gps);
+      << "action " << C.Action << " variant " << C.Variant << " wwan " << unsigned(C.Wwan) << " gps "
+      << unsigned(C.Gps);
     EXPECT_EQ(Flags.WwanOff, C.WwanOff) << "action " << C.Action;
     EXPECT_EQ(Flags.PowerSequenceNeeded, C.Sequence) << "action " << C.Action;
   }
@@ -86,7 +87,7 @@ TEST_F(RadioStateTest, ChecksumRanges)
   };
   const Case Cases[] = {
     {0x53, TRUE, 0x40, 0x6E}, {0x49, TRUE, 0x40, 0x6E}, {0x40, TRUE, 0x40, 0x6E}, {0x6D, TRUE, 0x40, 0x6E},
-    {0x10, TRUE, 0x10, 0x2E}, {0x2D, TRUE, 0x10, 0x2E}, {0x30, FALSE, 0, 0},       {0x6E, FALSE, 0, 0},
+    {0x10, TRUE, 0x10, 0x2E}, {0x2D, TRUE, 0x10, 0x2E}, {0x30, FALSE, 0, 0},      {0x6E, FALSE, 0, 0},
     {0x0A, FALSE, 0, 0},      {0x3F, FALSE, 0, 0},
   };
   for (const Case &C : Cases) {
@@ -203,12 +204,9 @@ TEST_F(RadioStateTest, WwanRecordByAction)
   };
   const UINT32 A = 0xA31D5C2D, B = 0x73608086, C = 0x83377E1A;
   const Case Cases[] = {
-    {kWwanGpsCombo, 0, 0, 1, 0, 1, A, A, B, C, 0xF7},
-    {kWwanOnly, 1, 0, 0, 0, 1, A, 0, B, C, 0xF7},
-    {kGpsOnly, 0, 1, 0, 0, 1, 0, A, 0, 0, 0xF7},
-    {kRfidTag, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF7},
-    {kNoModule, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF7},
-    {kTileModule, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xFF},
+    {kWwanGpsCombo, 0, 0, 1, 0, 1, A, A, B, C, 0xF7},    {kWwanOnly, 1, 0, 0, 0, 1, A, 0, B, C, 0xF7},
+    {kGpsOnly, 0, 1, 0, 0, 1, 0, A, 0, 0, 0xF7},         {kRfidTag, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF7},
+    {kNoModule, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF7},        {kTileModule, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xFF},
     {kFactoryDisabled, 0, 0, 0, 0, 0, 0, 0, B, C, 0xF7},  // ids 2 and 3 kept as passed
   };
   for (const Case &T : Cases) {

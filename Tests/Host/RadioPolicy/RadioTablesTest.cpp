@@ -23,17 +23,13 @@ TEST_F(RadioTablesTest, WlanModuleKinds)
     UINT32 LedByDriver;
   };
   const Case Cases[] = {
-    {0x02F08086, 0x00708086, TRUE, 1, 1},   // combined module, first row
-    {0x06F08086, 0x00348086, TRUE, 1, 1},   // last of the 6 x 3 block
-    {0x27238086, 0x00848086, TRUE, 0, 1},
-    {0x24F38086, 0x01308086, TRUE, 0, 0},   // driver leaves the LED line alone
-    {0x095A8086, 0x50908086, TRUE, 0, 0},
-    {0x095A8086, 0x50108086, TRUE, 0, 1},   // listed twice: the first row counts
-    {0xC82210EC, 0x85F77E1A, TRUE, 0, 1},   // last row
-    {0xB72310EC, 0x804D7E1A, TRUE, 0, 1},
-    {0xB72310EC, 0x804D8086, FALSE, 0, 0},  // wrong subsystem vendor
-    {0x02F08086, 0x00718086, FALSE, 0, 0},
-    {0xFFFFFFFF, 0xFFFFFFFF, FALSE, 0, 0},
+    {0x02F08086, 0x00708086, TRUE, 1, 1},                                          // combined module, first row
+    {0x06F08086, 0x00348086, TRUE, 1, 1},                                          // last of the 6 x 3 block
+    {0x27238086, 0x00848086, TRUE, 0, 1},  {0x24F38086, 0x01308086, TRUE, 0, 0},   // driver leaves the LED line alone
+    {0x095A8086, 0x50908086, TRUE, 0, 0},  {0x095A8086, 0x50108086, TRUE, 0, 1},   // listed twice: the first row counts
+    {0xC82210EC, 0x85F77E1A, TRUE, 0, 1},                                          // last row
+    {0xB72310EC, 0x804D7E1A, TRUE, 0, 1},  {0xB72310EC, 0x804D8086, FALSE, 0, 0},  // wrong subsystem vendor
+    {0x02F08086, 0x00718086, FALSE, 0, 0}, {0xFFFFFFFF, 0xFFFFFFFF, FALSE, 0, 0},
   };
   for (const Case &C : Cases) {
     const WirelessModuleRow *Row = FindWirelessModule(C.VidDid, C.SubsystemId);
@@ -72,7 +68,7 @@ TEST_F(RadioTablesTest, SlotModulesByPlatformAndBus)
     {0x7E1A00B5, kWwanBusPcie, 0, 0x73608086, 0, TRUE, kWwanGpsCombo, 1},
     {0x7E1A00B5, kWwanBusPcie, 0, 0x12345678, 0x83377E1A, TRUE, kWwanGpsCombo, 1},  // subsystem id alone
     {0x7E1A00B6, kWwanBusPcie, 0, 0x75608086, 0x85077E1A, TRUE, kWwanGpsCombo, 1},
-    {0x7E1A00B6, kWwanBusUsb, 0x12345678, 0x73608086, 0x83377E1A, FALSE, kWwanGpsCombo, 0},  // PCI ids on USB
+    {0x7E1A00B6, kWwanBusUsb, 0x12345678, 0x73608086, 0x83377E1A, FALSE, kWwanGpsCombo, 0},   // PCI ids on USB
     {0x7E1A00B6, kWwanBusPcie, 0xA31D5C2D, 0x11118086, 0x22227E1A, FALSE, kWwanGpsCombo, 0},  // a USB id on PCIe
     {0x7E1A00B6, 3, 0xA31D5C2D, 0x73608086, 0x83377E1A, FALSE, kWwanGpsCombo, 0},
     {0x7E1A00B7, kWwanBusUsb, 0xA31D5C2D, 0, 0, FALSE, kWwanGpsCombo, 0},  // unlisted platform
@@ -102,9 +98,8 @@ TEST_F(RadioTablesTest, SlotStraps)
     SlotStrap Strap;
   };
   const Case Cases[] = {
-    {1, 1, 0, SlotStrap::Rfid}, {0, 0, 0, SlotStrap::Tile}, {1, 1, 1, SlotStrap::None},
-    {0, 1, 0, SlotStrap::None}, {1, 0, 0, SlotStrap::None}, {0, 0, 1, SlotStrap::None},
-    {2, 1, 0, SlotStrap::None},
+    {1, 1, 0, SlotStrap::Rfid}, {0, 0, 0, SlotStrap::Tile}, {1, 1, 1, SlotStrap::None}, {0, 1, 0, SlotStrap::None},
+    {1, 0, 0, SlotStrap::None}, {0, 0, 1, SlotStrap::None}, {2, 1, 0, SlotStrap::None},
   };
   for (const Case &C : Cases) {
     EXPECT_EQ(DecodeSlotStraps(C.P3_16, C.P6_1, C.P6_2), C.Strap) << C.P3_16 << C.P6_1 << C.P6_2;
@@ -129,8 +124,8 @@ TEST_F(RadioTablesTest, BluetoothFactoryFlags)
     {Zr::ByteView(FactoryBt), Zr::ByteView(Off), Zr::ByteView(Off), FALSE, TRUE},
     {Zr::ByteView(Factory), Zr::ByteView(On), Zr::ByteView(Off), FALSE, TRUE},
     {Zr::ByteView(Factory), Zr::ByteView(Off), Zr::ByteView(On), TRUE, TRUE},
-    {Zr::ByteView(Factory), Zr::ByteView(Off), Zr::ByteView(On), FALSE, FALSE},  // separate module
-    {Zr::ByteView(FactoryBt), None, Zr::ByteView(Off), FALSE, FALSE},          // one unreadable
+    {Zr::ByteView(Factory), Zr::ByteView(Off), Zr::ByteView(On), FALSE, FALSE},      // separate module
+    {Zr::ByteView(FactoryBt), None, Zr::ByteView(Off), FALSE, FALSE},                // one unreadable
     {Zr::ByteView(FactoryBt, 12), Zr::ByteView(On), Zr::ByteView(On), TRUE, FALSE},  // too short for byte 12
   };
   for (UINTN Index = 0; Index < Zr::CountOf(Cases); Index++) {

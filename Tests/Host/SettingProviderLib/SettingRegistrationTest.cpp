@@ -104,7 +104,7 @@ TEST_F(SettingRegistrationTest, RecordOperationsForwardToTheRegistry)
   EXPECT_EQ(gOpCalls[4], 1u);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -113,16 +113,19 @@ class VariableReadTest : public Zr::Host::FirmwareTest {};
 TEST_F(VariableReadTest, ShortOrMissingVariablesCountAsUnreadable)
 {
   UINT8 Short[3] = {1, 2, 3};
-  ASSERT_EQ(gRT->SetVariable(MutableText(u"Thunderbolt"_c16), &gZrSetupVariableGuid,
-                             EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(Short), Short), EFI_SUCCESS);
+  ASSERT_EQ(gRT->SetVariable(MutableText(u"Thunderbolt"_c16), &gZrSetupVariableGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                             sizeof(Short), Short),
+            EFI_SUCCESS);
   VOID *Data = nullptr;
   UINTN Size = 0;
-  EXPECT_EQ(ReadVariableAlloc(gRT->GetVariable, u"Thunderbolt"_c16, &gZrSetupVariableGuid, 64, &Data, &Size), EFI_BAD_BUFFER_SIZE);
+  EXPECT_EQ(ReadVariableAlloc(gRT->GetVariable, u"Thunderbolt"_c16, &gZrSetupVariableGuid, 64, &Data, &Size),
+            EFI_BAD_BUFFER_SIZE);
   EXPECT_EQ(Data, nullptr);
   EXPECT_EQ(ReadVariableAlloc(gRT->GetVariable, u"Absent"_c16, &gZrSetupVariableGuid, 1, &Data, &Size), EFI_NOT_FOUND);
   EXPECT_EQ(Data, nullptr);
 
-  ASSERT_EQ(ReadVariableAlloc(gRT->GetVariable, u"Thunderbolt"_c16, &gZrSetupVariableGuid, 3, &Data, &Size), EFI_SUCCESS);
+  ASSERT_EQ(ReadVariableAlloc(gRT->GetVariable, u"Thunderbolt"_c16, &gZrSetupVariableGuid, 3, &Data, &Size),
+            EFI_SUCCESS);
   EXPECT_EQ(Size, 3u);
   EXPECT_EQ(0, memcmp(Data, Short, 3));
   FreePool(Data);
@@ -131,10 +134,13 @@ TEST_F(VariableReadTest, ShortOrMissingVariablesCountAsUnreadable)
 TEST_F(VariableReadTest, NoMemoryLeavesNothing)
 {
   UINT8 Value[2] = {1, 1};
-  ASSERT_EQ(gRT->SetVariable(MutableText(u"WakeOnUSB"_c16), &gZrSetupVariableGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, Value), EFI_SUCCESS);
+  ASSERT_EQ(
+    gRT->SetVariable(MutableText(u"WakeOnUSB"_c16), &gZrSetupVariableGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, Value),
+    EFI_SUCCESS);
   SweepAllocationFailures([&] {
     VOID *Data = nullptr;
-    if (ReadVariableAlloc(gRT->GetVariable, u"WakeOnUSB"_c16, &gZrSetupVariableGuid, 2, &Data, nullptr) == EFI_SUCCESS) {
+    if (ReadVariableAlloc(gRT->GetVariable, u"WakeOnUSB"_c16, &gZrSetupVariableGuid, 2, &Data, nullptr) ==
+        EFI_SUCCESS) {
       FreePool(Data);
     } else {
       EXPECT_EQ(Data, nullptr);
@@ -142,4 +148,4 @@ TEST_F(VariableReadTest, NoMemoryLeavesNothing)
   });
 }
 
-} // namespace
+}  // namespace

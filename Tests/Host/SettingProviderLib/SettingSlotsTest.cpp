@@ -144,12 +144,9 @@ TEST_F(SettingSlotsTest, LastByteAdjustmentStaysInsideTheBuffer)
     UINT64 Overflow;
     bool Changed;
   } const Cases[] = {
-    {"value inside", Guarded, 2, 2, 0, true},
-    {"empty writer", Guarded, 0, 2, 0, false},
-    {"overflowed writer", Guarded, 3, 2, 1, false},
-    {"used beyond capacity without flag", Guarded, 3, 2, 0, false},
-    {"no buffer", nullptr, 1, 0, 1, false},
-    {"no buffer, measuring", nullptr, 1, 0, 0, false},
+    {"value inside", Guarded, 2, 2, 0, true},       {"empty writer", Guarded, 0, 2, 0, false},
+    {"overflowed writer", Guarded, 3, 2, 1, false}, {"used beyond capacity without flag", Guarded, 3, 2, 0, false},
+    {"no buffer", nullptr, 1, 0, 1, false},         {"no buffer, measuring", nullptr, 1, 0, 0, false},
   };
   for (const Case &C : Cases) {
     Guarded[0] = 0x11, Guarded[1] = 0x22, Guarded[2] = 0x33;
@@ -171,4 +168,4 @@ TEST_F(SettingSlotsTest, FeatureCodePrefixes)
   EXPECT_FALSE(FeatureCodeStartsWith(nullptr, u"hg"_c16));
 }
 
-} // namespace
+}  // namespace

@@ -11,12 +11,48 @@ zr_add_host_test(ThunderboltSettingsTest
   LIBRARIES ThunderboltSettingsCore SettingProviderLib BufferWriterLib
   INF SettingsSmm/ThunderboltSettingsSmm/ThunderboltSettingsSmm.inf)
 
-add_library(UsbFactoryConfigCore STATIC "${ZR_ROOT}/SettingsSmm/UsbFactoryConfigSmm/UsbPortConfig.cpp")
+add_library(UsbFactoryConfigCore STATIC
+  "${ZR_ROOT}/SettingsSmm/UsbFactoryConfigSmm/UsbPortConfig.cpp"
+  "${ZR_ROOT}/SettingsSmm/UsbFactoryConfigSmm/UsbPortDisable.cpp")
 target_link_libraries(UsbFactoryConfigCore PUBLIC ZrHostFlags)
 target_include_directories(UsbFactoryConfigCore PUBLIC "${ZR_ROOT}/SettingsSmm/UsbFactoryConfigSmm")
 target_compile_options(UsbFactoryConfigCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 
 zr_add_host_test(UsbFactoryConfigTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UsbPortConfigTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UsbPortConfigTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UsbPortDisableTest.cpp
   LIBRARIES UsbFactoryConfigCore
   INF SettingsSmm/UsbFactoryConfigSmm/UsbFactoryConfigSmm.inf)
+
+add_library(KbcSettingsCore STATIC
+  "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/KbcEcAccess.cpp"
+  "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/SleepEntryRules.cpp")
+target_link_libraries(KbcSettingsCore PUBLIC ZrHostFlags)
+target_include_directories(KbcSettingsCore PUBLIC "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm")
+target_compile_options(KbcSettingsCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(KbcSettingsTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/KbcEcAccessTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SleepEntryRulesTest.cpp
+  LIBRARIES KbcSettingsCore EcRamAccessLib
+  INF SettingsSmm/KbcSettingsSmm/KbcSettingsSmm.inf)
+
+add_library(WakeOnUsbCore STATIC "${ZR_ROOT}/SettingsSmm/WakeOnUsbSmm/WakeOnUsbSetting.cpp")
+target_link_libraries(WakeOnUsbCore PUBLIC ZrHostFlags)
+target_include_directories(WakeOnUsbCore PUBLIC "${ZR_ROOT}/SettingsSmm/WakeOnUsbSmm")
+target_compile_options(WakeOnUsbCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(WakeOnUsbTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/WakeOnUsbTest.cpp
+  LIBRARIES WakeOnUsbCore SettingProviderLib BufferWriterLib
+  INF SettingsSmm/WakeOnUsbSmm/WakeOnUsbSmm.inf)
+
+add_library(FeatureSettingsCore STATIC
+  "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm/FeatureSettingTables.cpp"
+  "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm/FeatureRules.cpp")
+target_link_libraries(FeatureSettingsCore PUBLIC ZrHostFlags)
+target_include_directories(FeatureSettingsCore PUBLIC "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm")
+target_compile_options(FeatureSettingsCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(FeatureSettingsTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FeatureSettingsTest.cpp
+  LIBRARIES FeatureSettingsCore SettingProviderLib BufferWriterLib
+  INF SettingsSmm/FeatureSettingsSmm/FeatureSettingsSmm.inf)

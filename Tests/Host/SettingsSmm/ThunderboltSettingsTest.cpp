@@ -17,12 +17,14 @@ using namespace Thunderbolt;
 UINT8 gStoredLevel = 2;  // Secure Connect
 std::vector<UINT8> gWritten;
 
-EFI_STATUS EFIAPI GetLevel(ZR_BUFFER_WRITER *Obj, CHAR16 *, EFI_GUID *, UINTN, UINT32, UINTN, ZR_VARIABLE_ACCESS_CONTEXT *)
+EFI_STATUS EFIAPI GetLevel(ZR_BUFFER_WRITER *Obj, CHAR16 *, EFI_GUID *, UINTN, UINT32, UINTN,
+                           ZR_VARIABLE_ACCESS_CONTEXT *)
 {
   return AppendToBuffer(Obj, &gStoredLevel, 1) ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SetLevel(ZR_BUFFER_WRITER *Obj, CHAR16 *, EFI_GUID *, UINTN, UINT32, UINTN, ZR_VARIABLE_ACCESS_CONTEXT *)
+EFI_STATUS EFIAPI SetLevel(ZR_BUFFER_WRITER *Obj, CHAR16 *, EFI_GUID *, UINTN, UINT32, UINTN,
+                           ZR_VARIABLE_ACCESS_CONTEXT *)
 {
   if ((Obj->Used == 0) || (Obj->Used > Obj->Capacity)) {
     return EFI_INVALID_PARAMETER;
@@ -61,7 +63,8 @@ protected:
   {
     std::vector<int> Keys;
     for (UINTN Key = 0; Key < SettingCount; Key++) {
-      if (D[Key].Present) Keys.push_back(static_cast<int>(Key));
+      if (D[Key].Present)
+        Keys.push_back(static_cast<int>(Key));
     }
     return Keys;
   }
@@ -69,7 +72,8 @@ protected:
   {
     std::vector<int> Keys;
     for (UINTN Key = 0; Key < SettingCount; Key++) {
-      if (D[Key].ReadOnly) Keys.push_back(static_cast<int>(Key));
+      if (D[Key].ReadOnly)
+        Keys.push_back(static_cast<int>(Key));
     }
     return Keys;
   }
@@ -112,7 +116,8 @@ TEST_F(ThunderboltTest, AShortVariableCountsAsUnread)
   ZR_THUNDERBOLT Tb = {};
   Tb.HideNoSecurity = 1;
   UINT8 Flags[2] = {};
-  EXPECT_FALSE(ApplyRules(gState.Descriptors, Zr::ByteView(reinterpret_cast<UINT8 *>(&Tb), sizeof(Tb) - 1), Zr::ByteView(Flags, 2)));
+  EXPECT_FALSE(ApplyRules(gState.Descriptors, Zr::ByteView(reinterpret_cast<UINT8 *>(&Tb), sizeof(Tb) - 1),
+                          Zr::ByteView(Flags, 2)));
   EXPECT_EQ(ReadOnlyKeys(gState.Descriptors), std::vector<int>{4}) << "the zero bytes of a short record are no rule";
 }
 
@@ -202,4 +207,4 @@ TEST_F(ThunderboltTest, VersionTextValue)
   EXPECT_EQ(GetField(KeyControllerVersion, &Obj, &Context, TRUE), EFI_NOT_FOUND);
 }
 
-} // namespace
+}  // namespace

@@ -193,19 +193,22 @@ TEST_F(UsbPortConfigTest, NoMemoryForACopyLeavesItAbsent)
 TEST_F(UsbPortConfigTest, PortEnablesFromTheWords)
 {
   UINT16 Words[USB_PORT_CONFIG_WORDS] = {};
-  Words[0] = 0x0002;              // shared enable
-  Words[1] = 0x0000;              // shared disable
-  Words[2] = 0x0004 | (1 << 5);   // per port: position 3 enabled
+  Words[0] = 0x0002;             // shared enable
+  Words[1] = 0x0000;             // shared disable
+  Words[2] = 0x0004 | (1 << 5);  // per port: position 3 enabled
   struct Case {
     INT32 WordIndex;
     UINT8 Position;
     UINT8 Before;
     UINT8 Enabled;
   } const Cases[] = {
-    {0, 0, 0, 1}, {1, 0, 1, 0}, {2, 3, 0, 1}, {2, 4, 1, 0},
-    {2, 10, 1, 1},   // position 10 or more keeps its byte
-    {60, 0, 1, 0},   // beyond the words: disabled
-    {-1, 0, 1, 0},   // negative: disabled, never read before the words
+    {0, 0, 0, 1},
+    {1, 0, 1, 0},
+    {2, 3, 0, 1},
+    {2, 4, 1, 0},
+    {2, 10, 1, 1},  // position 10 or more keeps its byte
+    {60, 0, 1, 0},  // beyond the words: disabled
+    {-1, 0, 1, 0},  // negative: disabled, never read before the words
     {INT32(0x80000000), 0, 1, 0},
   };
   for (const Case &C : Cases) {
@@ -228,4 +231,4 @@ TEST_F(UsbPortConfigTest, OverrideBits)
   EXPECT_EQ(OverrideValue(0x0000FF00, R, 3, 1), 0x0000FF07u) << "the factory byte disables every port";
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,8 @@ struct TableAt {
   size_t Signature, LastRow, Count, Checksum, RowSize;
 };
 constexpr TableAt kSingleTable = {0x3FD6, 0x3FC5, 0x3FC9, 0x3FC0, 64};
-constexpr TableAt kTableA      = {0x1FFD6, 0x1FFC5, 0x1FFC9, 0x1FFC0, 256};
-constexpr TableAt kTableB      = {0x1FED6, 0x1FEC5, 0x1FEC9, 0x1FEC0, 256};
+constexpr TableAt kTableA = {0x1FFD6, 0x1FFC5, 0x1FFC9, 0x1FFC0, 256};
+constexpr TableAt kTableB = {0x1FED6, 0x1FEC5, 0x1FEC9, 0x1FEC0, 256};
 
 /// An image starting at row LastRow + 1 with Count bytes of data, its
 /// version record at +216 and a correct checksum.
@@ -136,4 +136,4 @@ TEST(PdImageLayoutTest, VersionRuleAndReportedCodes)
   EXPECT_EQ(DetailInfoStringId(99), 5);
 }
 
-} // namespace
+}  // namespace

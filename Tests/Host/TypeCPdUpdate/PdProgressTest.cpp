@@ -35,14 +35,14 @@ protected:
     mRecord.I2cAddress = 0x80;
     mInventory.GetControllers = Controllers;
     EFI_HANDLE Handle = nullptr;
-    ASSERT_EQ(gBS->InstallProtocolInterface(&Handle, &gZrPdControllerInventoryProtocolGuid, EFI_NATIVE_INTERFACE,
-                                            &mInventory),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+      gBS->InstallProtocolInterface(&Handle, &gZrPdControllerInventoryProtocolGuid, EFI_NATIVE_INTERFACE, &mInventory),
+      EFI_SUCCESS);
     Fw().Smm().Install();
     Fw().Smm().InstallRegionTable({{EfiConventionalMemory, 1}, {EfiConventionalMemory, 1}});
     Fw().Smm().Handle(gZrPdFlashSmmGuid, [this](VOID *Body, UINTN *) {
-      auto *Request = reinterpret_cast<ZR_PD_FLASH_REQUEST *>(static_cast<UINT8 *>(Body) -
-                                                              OFFSET_OF(ZR_PD_FLASH_REQUEST, Signature));
+      auto *Request =
+        reinterpret_cast<ZR_PD_FLASH_REQUEST *>(static_cast<UINT8 *>(Body) - OFFSET_OF(ZR_PD_FLASH_REQUEST, Signature));
       EXPECT_EQ(Request->Signature, ZR_PD_FLASH_SIGNATURE);
       EXPECT_EQ(Request->Command, ZR_PD_FLASH_READ_PROGRESS);
       EXPECT_EQ(Request->Controller.I2cAddress, 0x80);
@@ -101,4 +101,4 @@ TEST_F(PdProgressTest, AFailedPollEndsTheWait)
   EXPECT_EQ(TypeCPd::gDetailCode, 9u);
 }
 
-} // namespace
+}  // namespace

@@ -108,8 +108,8 @@ TEST_F(UsbPortMasksTest, ImplementationRecord)
   ZR_EX_USB_PORT_IMPLEMENTATION Record;
   std::memset(&Record, 0xEE, sizeof Record);
   BuildImplementationRecord(In, &Record);
-  const UINT8 Expected[24] = {1, 3, 2, 0, 1, 0, 4, 0, 1, 1, 1, 0, 1, 0, 0, 1,
-                              0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  const UINT8 Expected[24] = {1, 3, 2, 0, 1, 0,    4,    0,    1,    1,    1,    0,
+                              1, 0, 0, 1, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
   EXPECT_EQ(std::memcmp(&Record, Expected, sizeof Expected), 0);
 
   In.Implementation = kOneSwitch;
@@ -135,15 +135,15 @@ TEST_F(UsbPortMasksTest, DeviceFilter)
     BOOLEAN Restricted, Result;
   };
   const Case Cases[] = {
-    {TRUE, 5, FALSE, FALSE, 3, FALSE, FALSE},   // a keyboard on a port that allows nothing
-    {TRUE, 5, FALSE, FALSE, 9, FALSE, TRUE},    // a hub there is accepted
+    {TRUE, 5, FALSE, FALSE, 3, FALSE, FALSE},  // a keyboard on a port that allows nothing
+    {TRUE, 5, FALSE, FALSE, 9, FALSE, TRUE},   // a hub there is accepted
     {TRUE, 5, FALSE, TRUE, 8, FALSE, TRUE},
     {TRUE, 18, FALSE, FALSE, 8, FALSE, FALSE},  // the rear option port
     {TRUE, 8, FALSE, FALSE, 8, FALSE, TRUE},    // ports 8 and up are not filtered
     {TRUE, 24, FALSE, FALSE, 8, TRUE, TRUE},
-    {FALSE, 2, FALSE, FALSE, 8, FALSE, TRUE},   // unknown device
+    {FALSE, 2, FALSE, FALSE, 8, FALSE, TRUE},  // unknown device
     {FALSE, 2, TRUE, TRUE, 8, FALSE, TRUE},
-    {TRUE, 2, TRUE, TRUE, 9, TRUE, FALSE},      // restricted and flagged, even a hub
+    {TRUE, 2, TRUE, TRUE, 9, TRUE, FALSE},  // restricted and flagged, even a hub
     {TRUE, 2, FALSE, TRUE, 8, TRUE, TRUE},
   };
   for (UINTN Index = 0; Index < Zr::CountOf(Cases); Index++) {

@@ -92,12 +92,22 @@ struct KbcState {
   UINT32 VersionQueries;  ///< 0xD7 commands taken
 };
 
+/// EC RAM register 0xCF: each read gives the next character of the battery's
+/// CT number, from the first again after the last. With no CT number set it
+/// is a plain RAM byte.
+struct EcCtNumberState {
+  UINT8 Characters[ZR_BOARD_EC_CT_CAPACITY];
+  UINT8 Length;
+  UINT8 Next;
+};
+
 struct BoardState {
   StateHeader Header;
   EcState Ec;
   ExtCmosState Cmos;
   PchState Pch;
   KbcState Kbc;
+  EcCtNumberState EcCt;
 };
 
 #pragma pack(pop)
@@ -132,6 +142,9 @@ static_assert(OFFSET_OF(BoardState, Kbc.Phase) == ZR_BOARD_KBC_PHASE);
 static_assert(OFFSET_OF(BoardState, Kbc.Next) == ZR_BOARD_KBC_NEXT);
 static_assert(OFFSET_OF(BoardState, Kbc.ReleaseHeld) == ZR_BOARD_KBC_RELEASE_HELD);
 static_assert(OFFSET_OF(BoardState, Kbc.VersionQueries) == ZR_BOARD_KBC_VERSION_QUERIES);
+static_assert(OFFSET_OF(BoardState, EcCt.Characters) == ZR_BOARD_EC_CT_CHARACTERS);
+static_assert(OFFSET_OF(BoardState, EcCt.Length) == ZR_BOARD_EC_CT_LENGTH);
+static_assert(OFFSET_OF(BoardState, EcCt.Next) == ZR_BOARD_EC_CT_NEXT);
 
 }  // namespace Zr::Board
 

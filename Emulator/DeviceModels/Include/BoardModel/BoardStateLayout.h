@@ -11,7 +11,7 @@
 
 #define ZR_BOARD_STATE_MAGIC   0x5342525A  // "ZRBS"
 #define ZR_BOARD_STATE_VERSION 2
-#define ZR_BOARD_STATE_SIZE    0x5450
+#define ZR_BOARD_STATE_SIZE    0x5460
 #define ZR_BOARD_FILE_SIZE     0x100000  // the shared memory behind it
 
 // Header
@@ -57,5 +57,11 @@
 #define ZR_BOARD_KBC_RELEASE_HELD    0x5449
 #define ZR_BOARD_KBC_VERSION_QUERIES 0x544C  // UINT32: 0xD7 commands taken
 #define ZR_BOARD_KBC_VERSION_LENGTH  6
+
+// EC RAM register 0xCF: the battery's CT number, one character per read
+#define ZR_BOARD_EC_CT_CHARACTERS 0x5450  // 14 bytes
+#define ZR_BOARD_EC_CT_LENGTH     0x545E  // 0: register 0xCF is a plain RAM byte
+#define ZR_BOARD_EC_CT_NEXT       0x545F
+#define ZR_BOARD_EC_CT_CAPACITY   14
 
 #endif
