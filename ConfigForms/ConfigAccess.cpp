@@ -45,11 +45,10 @@ VOID RefreshBrowserCopy(CONST CHAR16 *Name, UINTN Size)
   }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" EFI_STATUS EFIAPI SetupExtractConfig(
-  CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, CONST EFI_STRING Request, EFI_STRING *Progress, EFI_STRING *Results
-  )
+extern "C" EFI_STATUS EFIAPI SetupExtractConfig(CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, CONST EFI_STRING Request,
+                                                EFI_STRING *Progress, EFI_STRING *Results)
 {
   if ((Progress == nullptr) || (Results == nullptr)) {
     return EFI_INVALID_PARAMETER;
@@ -77,9 +76,8 @@ extern "C" EFI_STATUS EFIAPI SetupExtractConfig(
   return Status;
 }
 
-extern "C" EFI_STATUS EFIAPI SetupRouteConfig(
-  CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, CONST EFI_STRING Configuration, EFI_STRING *Progress
-  )
+extern "C" EFI_STATUS EFIAPI SetupRouteConfig(CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, CONST EFI_STRING Configuration,
+                                              EFI_STRING *Progress)
 {
   if ((Configuration == nullptr) || (Progress == nullptr)) {
     return EFI_INVALID_PARAMETER;

@@ -16,11 +16,11 @@ extern "C" {
 
 /// One formset as the driver publishes it.
 struct SetupFormsetPrivate {
-  UINT64                            Signature;
-  EFI_HANDLE                        DriverHandle;
-  EFI_HII_HANDLE                    HiiHandle;
-  EFI_HII_CONFIG_ACCESS_PROTOCOL    ConfigAccess;
-  EFI_GUID                          FormsetGuid;
+  UINT64 Signature;
+  EFI_HANDLE DriverHandle;
+  EFI_HII_HANDLE HiiHandle;
+  EFI_HII_CONFIG_ACCESS_PROTOCOL ConfigAccess;
+  EFI_GUID FormsetGuid;
 };
 
 constexpr UINT64 SetupFormsetSignature = SIGNATURE_32('S', 'M', 'S', 'I');
@@ -50,16 +50,13 @@ EFI_STATUS ParseConfigHeader(CONST CHAR16 *Request, UINTN RequestLength, EFI_GUI
 //
 // Configuration access and dispatch.
 //
-extern "C" EFI_STATUS EFIAPI SetupExtractConfig(
-  CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, CONST EFI_STRING Request, EFI_STRING *Progress, EFI_STRING *Results
-  );
-extern "C" EFI_STATUS EFIAPI SetupRouteConfig(
-  CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, CONST EFI_STRING Configuration, EFI_STRING *Progress
-  );
-extern "C" EFI_STATUS EFIAPI SetupCallback(
-  CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action, EFI_QUESTION_ID QuestionId, UINT8 Type,
-  EFI_IFR_TYPE_VALUE *Value, EFI_BROWSER_ACTION_REQUEST *ActionRequest
-  );
+extern "C" EFI_STATUS EFIAPI SetupExtractConfig(CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, CONST EFI_STRING Request,
+                                                EFI_STRING *Progress, EFI_STRING *Results);
+extern "C" EFI_STATUS EFIAPI SetupRouteConfig(CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
+                                              CONST EFI_STRING Configuration, EFI_STRING *Progress);
+extern "C" EFI_STATUS EFIAPI SetupCallback(CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action,
+                                           EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
+                                           EFI_BROWSER_ACTION_REQUEST *ActionRequest);
 
 /// TRUE for the one browser call that stands for a user's action on a question.
 BOOLEAN IsUserActionCallback(EFI_BROWSER_ACTION Action, UINT8 Type);

@@ -84,9 +84,9 @@ EFI_STATUS PublishFormset(SetupFormsetPrivate &Record, const FormsetRow &Row)
   Record.ConfigAccess.Callback = SetupCallback;
   CopyGuid(&Record.FormsetGuid, Row.FormsetGuid);
 
-  EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(
-    &Record.DriverHandle, &gEfiDevicePathProtocolGuid, Path, &gEfiHiiConfigAccessProtocolGuid, &Record.ConfigAccess,
-    nullptr);
+  EFI_STATUS Status =
+    gBS->InstallMultipleProtocolInterfaces(&Record.DriverHandle, &gEfiDevicePathProtocolGuid, Path,
+                                           &gEfiHiiConfigAccessProtocolGuid, &Record.ConfigAccess, nullptr);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -94,7 +94,7 @@ EFI_STATUS PublishFormset(SetupFormsetPrivate &Record, const FormsetRow &Row)
   return (Record.HiiHandle == nullptr) ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 // Defined with the system-information page.
 EFI_STATUS RefreshDisplayFlags();
@@ -103,7 +103,8 @@ EFI_STATUS RegisterSystemInformationEvents();
 extern "C" EFI_STATUS EFIAPI ConfigFormsEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *)
 {
   gConfigFormsImageHandle = ImageHandle;
-  gSetupFormsets = static_cast<SetupFormsetPrivate *>(AllocateZeroPool(SetupFormsetCount * sizeof(SetupFormsetPrivate)));
+  gSetupFormsets =
+    static_cast<SetupFormsetPrivate *>(AllocateZeroPool(SetupFormsetCount * sizeof(SetupFormsetPrivate)));
   if (gSetupFormsets == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }

@@ -13,9 +13,9 @@ extern "C" {
 
 namespace {
 
-constexpr UINTN GuidDigitsStart = 5;    // behind "GUID="
+constexpr UINTN GuidDigitsStart = 5;  // behind "GUID="
 constexpr UINTN GuidDigits = 32;
-constexpr UINTN NameDigitsStart = 43;   // behind "&NAME="
+constexpr UINTN NameDigitsStart = 43;  // behind "&NAME="
 constexpr CHAR16 NameTag[] = {'&', 'N', 'A', 'M', 'E', '='};
 
 INTN HexValue(CHAR16 Digit)
@@ -32,7 +32,7 @@ INTN HexValue(CHAR16 Digit)
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 UINTN BoundedStrLen(CONST CHAR16 *Text, UINTN MaxLength)
 {

@@ -121,7 +121,7 @@ VOID SnapshotCustomDefaults()
   CallSettingsDefaults(ZR_SETTINGS_DEFAULTS_SAVE_CUSTOM, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS GetFormsetIfr(EFI_HII_HANDLE Handle, UINTN *Size, VOID **Ifr)
 {

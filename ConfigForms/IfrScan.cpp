@@ -39,7 +39,7 @@ UINTN FindFormSetOpcode(Zr::ByteView Forms)
   return MAX_UINTN;
 }
 
-} // namespace
+}  // namespace
 
 Zr::ByteView FindFormsetIfr(Zr::ByteView PackageList)
 {

@@ -91,7 +91,8 @@ extern "C" EFI_STATUS EFIAPI OnLocalMediaUpdate(ZR_QUESTION_CALLBACK_BLOCK *Bloc
     return EFI_INVALID_PARAMETER;
   }
   StartLocalMediaUpdate *Service = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrLocalMediaUpdateProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Service));
+  EFI_STATUS Status =
+    gBS->LocateProtocol(&gZrLocalMediaUpdateProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Service));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -125,7 +126,8 @@ extern "C" EFI_STATUS EFIAPI OnOptionRomLaunchPolicy(ZR_QUESTION_CALLBACK_BLOCK 
   if (!BlockIsFor(Block, 0x3001)) {
     return EFI_INVALID_PARAMETER;
   }
-  ExtCmosWrite(ZR_EXT_CMOS_FAST_BOOT, static_cast<UINT8>(ExtCmosRead(ZR_EXT_CMOS_FAST_BOOT) & ~ZR_EXT_CMOS_FAST_BOOT_FLAG));
+  ExtCmosWrite(ZR_EXT_CMOS_FAST_BOOT,
+               static_cast<UINT8>(ExtCmosRead(ZR_EXT_CMOS_FAST_BOOT) & ~ZR_EXT_CMOS_FAST_BOOT_FLAG));
   return EFI_SUCCESS;
 }
 
@@ -135,7 +137,8 @@ extern "C" EFI_STATUS EFIAPI OnFastBoot(ZR_QUESTION_CALLBACK_BLOCK *Block)
     return EFI_INVALID_PARAMETER;
   }
   ZR_BOOT_OPTIONS Options;
-  if (!HiiGetBrowserData(&gZrSetupVariableGuid, u"ZR_BootOptions"_c16, sizeof(Options), reinterpret_cast<UINT8 *>(&Options))) {
+  if (!HiiGetBrowserData(&gZrSetupVariableGuid, u"ZR_BootOptions"_c16, sizeof(Options),
+                         reinterpret_cast<UINT8 *>(&Options))) {
     return EFI_NOT_FOUND;
   }
   UINT8 Byte = ExtCmosRead(ZR_EXT_CMOS_FAST_BOOT);
@@ -215,12 +218,12 @@ BOOLEAN TextModeDriverActive()
 {
   UINT8 Value = 0;
   UINTN Size = sizeof(Value);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_IsTextModeUefiDriver"_c16), &gZrSetupVariableGuid, nullptr,
-                                     &Size, &Value)) &&
+  return !EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_IsTextModeUefiDriver"_c16), &gZrSetupVariableGuid, nullptr, &Size,
+                                     &Value)) &&
          (Value != 0);
 }
 
-} // namespace
+}  // namespace
 
 [[noreturn]] VOID ColdReset()
 {
@@ -240,7 +243,8 @@ BOOLEAN IsUserActionCallback(EFI_BROWSER_ACTION Action, UINT8 Type)
 VOID SyncCredentialChanges(UINT8 Commit)
 {
   ZR_CREDENTIAL_QUERY_PROTOCOL *Credentials = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrCredentialQueryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Credentials)))) {
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrCredentialQueryProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Credentials)))) {
     return;
   }
   BOOLEAN WasManufacturing = InManufacturingMode();
@@ -248,8 +252,8 @@ VOID SyncCredentialChanges(UINT8 Commit)
   if (WasManufacturing && !InManufacturingMode()) {
     ZR_SECURITY_OPTIONS Options;
     UINTN Size = sizeof(Options);
-    if (!EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                    &Options)) &&
+    if (!EFI_ERROR(
+          gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Options)) &&
         (Size == sizeof(Options))) {
       HiiSetBrowserData(&gZrSetupVariableGuid, u"ZR_SecurityOptions"_c16, sizeof(Options),
                         reinterpret_cast<UINT8 *>(&Options), nullptr);
@@ -257,10 +261,9 @@ VOID SyncCredentialChanges(UINT8 Commit)
   }
 }
 
-extern "C" EFI_STATUS EFIAPI SetupCallback(
-  CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action, EFI_QUESTION_ID QuestionId, UINT8 Type,
-  EFI_IFR_TYPE_VALUE *Value, EFI_BROWSER_ACTION_REQUEST *ActionRequest
-  )
+extern "C" EFI_STATUS EFIAPI SetupCallback(CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action,
+                                           EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
+                                           EFI_BROWSER_ACTION_REQUEST *ActionRequest)
 {
   RegisterOwnHandlers();
   if (TextModeDriverActive()) {

@@ -23,7 +23,7 @@ EFI_STRING MessageText(UINT16 Id)
   return (gSetupMessageHiiHandle == nullptr) ? nullptr : GetHiiStringWithFallback(gSetupMessageHiiHandle, Id);
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS ShowIdMessage(UINT16 TitleId, UINT16 ButtonId, UINTN LineCount, CONST UINT16 *LineIds)
 {

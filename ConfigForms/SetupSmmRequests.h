@@ -24,8 +24,8 @@ enum FactoryDataFunction : UINT8 {
 struct FactoryDataMessage {
   UINT8 Function;
   UINT8 Reserved[7];
-  UINT64 Data;       ///< address of a NUL-terminated CHAR16 copy in the region
-  UINT64 Status;     ///< preset EFI_INVALID_PARAMETER; the handler's answer
+  UINT64 Data;    ///< address of a NUL-terminated CHAR16 copy in the region
+  UINT64 Status;  ///< preset EFI_INVALID_PARAMETER; the handler's answer
 };
 
 struct FactoryDataCommBuffer {

@@ -43,7 +43,7 @@ VOID CreateZeroedWhenAbsent(CONST CHAR16 *Name)
   }
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS RefreshDisplayFlags()
 {

@@ -117,7 +117,7 @@ BOOLEAN OnlySpaces(CONST CHAR16 *Text, UINTN Length)
   return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 EFI_STATUS EditTextSetting(CHAR16 *Value, UINT16 MaxLength, CONST CHAR16 *Prompt, BOOLEAN ClearHint)
 {
@@ -254,7 +254,7 @@ BOOLEAN AllBytes(CONST UINT8 *Bytes, UINTN Count, UINT8 Value)
   return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI OnEditAssetTag(ZR_QUESTION_CALLBACK_BLOCK *Block)
 {

@@ -9,12 +9,12 @@
 
 #include <Uefi.h>
 
-#define ZR_CONFIG_TABLE_HEADER_SIZE      36
-#define ZR_CONFIG_TABLE_SIZE_OFFSET      2
-#define ZR_CONFIG_TABLE_COUNT_OFFSET     30
-#define ZR_CONFIG_BLOCK_HEADER_SIZE      36
-#define ZR_CONFIG_BLOCK_SIZE_OFFSET      2
-#define ZR_CONFIG_BLOCK_GUID_OFFSET      8
+#define ZR_CONFIG_TABLE_HEADER_SIZE  36
+#define ZR_CONFIG_TABLE_SIZE_OFFSET  2
+#define ZR_CONFIG_TABLE_COUNT_OFFSET 30
+#define ZR_CONFIG_BLOCK_HEADER_SIZE  36
+#define ZR_CONFIG_BLOCK_SIZE_OFFSET  2
+#define ZR_CONFIG_BLOCK_GUID_OFFSET  8
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,7 +22,7 @@ extern "C" {
 
 /// The first block named Guid; EFI_NOT_FOUND when the walk ends without it.
 /// The walk never leaves the table's stated size and ends at a block of size 0.
-EFI_STATUS EFIAPI FindPolicyConfigBlock (VOID *Table, CONST EFI_GUID *Guid, VOID **Block);
+EFI_STATUS EFIAPI FindPolicyConfigBlock(VOID *Table, CONST EFI_GUID *Guid, VOID **Block);
 
 #ifdef __cplusplus
 }

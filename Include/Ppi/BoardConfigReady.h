@@ -7,9 +7,14 @@
 
 #include <Uefi.h>
 
-#define ZR_BOARD_CONFIG_READY_PPI_GUID \
-  { 0x9C8EA5C6, 0xFE96, 0x4A4D, { 0x9A, 0x58, 0x8A, 0x29, 0x1B, 0x62, 0xC4, 0x45 } }
+#define ZR_BOARD_CONFIG_READY_PPI_GUID                                                                                 \
+  {                                                                                                                    \
+    0x9C8EA5C6, 0xFE96, 0x4A4D,                                                                                        \
+    {                                                                                                                  \
+      0x9A, 0x58, 0x8A, 0x29, 0x1B, 0x62, 0xC4, 0x45                                                                   \
+    }                                                                                                                  \
+  }
 
-extern EFI_GUID  gZrBoardConfigReadyPpiGuid;
+extern EFI_GUID gZrBoardConfigReadyPpiGuid;
 
 #endif

@@ -8,17 +8,22 @@
 
 #include <Uefi.h>
 
-#define ZR_AUDIO_ALERT_PROTOCOL_GUID \
-  { 0xB4E3E727, 0xA140, 0x4F8E, { 0xBC, 0xD5, 0x2D, 0x71, 0xD3, 0xDD, 0x52, 0x41 } }
+#define ZR_AUDIO_ALERT_PROTOCOL_GUID                                                                                   \
+  {                                                                                                                    \
+    0xB4E3E727, 0xA140, 0x4F8E,                                                                                        \
+    {                                                                                                                  \
+      0xBC, 0xD5, 0x2D, 0x71, 0xD3, 0xDD, 0x52, 0x41                                                                   \
+    }                                                                                                                  \
+  }
 
 typedef struct _ZR_AUDIO_ALERT_PROTOCOL ZR_AUDIO_ALERT_PROTOCOL;
 
-typedef EFI_STATUS (EFIAPI *ZR_PLAY_ALERT)(ZR_AUDIO_ALERT_PROTOCOL *This);
+typedef EFI_STATUS(EFIAPI *ZR_PLAY_ALERT)(ZR_AUDIO_ALERT_PROTOCOL *This);
 
 struct _ZR_AUDIO_ALERT_PROTOCOL {
-  ZR_PLAY_ALERT    PlayAlert;
+  ZR_PLAY_ALERT PlayAlert;
 };
 
-extern EFI_GUID  gZrAudioAlertProtocolGuid;
+extern EFI_GUID gZrAudioAlertProtocolGuid;
 
 #endif

@@ -10,31 +10,35 @@
 
 #include <Uefi.h>
 
-#define ZR_ERROR_MESSAGE_TEXT_PROTOCOL_GUID \
-  { 0x55328225, 0x294A, 0x413F, { 0xBC, 0x6B, 0xED, 0xE4, 0x7E, 0xD3, 0xB6, 0x24 } }
+#define ZR_ERROR_MESSAGE_TEXT_PROTOCOL_GUID                                                                            \
+  {                                                                                                                    \
+    0x55328225, 0x294A, 0x413F,                                                                                        \
+    {                                                                                                                  \
+      0xBC, 0x6B, 0xED, 0xE4, 0x7E, 0xD3, 0xB6, 0x24                                                                   \
+    }                                                                                                                  \
+  }
 
 /// One row of a provider's code table: string ids of its own package.
 #pragma pack(push, 1)
 typedef struct {
-  UINT32    Code;
-  UINT16    DescriptionId;
-  UINT16    ItemId;
-  UINT16    FooterId;
-  UINT16    Reserved;  ///< 0
+  UINT32 Code;
+  UINT16 DescriptionId;
+  UINT16 ItemId;
+  UINT16 FooterId;
+  UINT16 Reserved;  ///< 0
 } ZR_ERROR_MESSAGE_ENTRY;
 #pragma pack(pop)
 
-STATIC_ASSERT (sizeof (ZR_ERROR_MESSAGE_ENTRY) == 12, "error message entry");
+STATIC_ASSERT(sizeof(ZR_ERROR_MESSAGE_ENTRY) == 12, "error message entry");
 
 /// Language NULL: the platform language.
-typedef EFI_STATUS (EFIAPI *ZR_GET_MESSAGE_TEXT)(
-  UINT32 Code, CHAR8 *Language, CHAR16 **Description, CHAR16 **Item, CHAR16 **Footer
-  );
+typedef EFI_STATUS(EFIAPI *ZR_GET_MESSAGE_TEXT)(UINT32 Code, CHAR8 *Language, CHAR16 **Description, CHAR16 **Item,
+                                                CHAR16 **Footer);
 
 typedef struct {
-  ZR_GET_MESSAGE_TEXT    GetMessageText;
+  ZR_GET_MESSAGE_TEXT GetMessageText;
 } ZR_ERROR_MESSAGE_TEXT_PROTOCOL;
 
-extern EFI_GUID  gZrErrorMessageTextProtocolGuid;
+extern EFI_GUID gZrErrorMessageTextProtocolGuid;
 
 #endif

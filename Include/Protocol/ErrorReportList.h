@@ -9,14 +9,19 @@
 #include <Uefi.h>
 #include <Guid/ErrorReportRecord.h>
 
-#define ZR_ERROR_REPORT_LIST_PROTOCOL_GUID \
-  { 0xF447D1DD, 0x1205, 0x4AC2, { 0xBA, 0x53, 0xB7, 0xD6, 0x5A, 0x31, 0xD3, 0x12 } }
+#define ZR_ERROR_REPORT_LIST_PROTOCOL_GUID                                                                             \
+  {                                                                                                                    \
+    0xF447D1DD, 0x1205, 0x4AC2,                                                                                        \
+    {                                                                                                                  \
+      0xBA, 0x53, 0xB7, 0xD6, 0x5A, 0x31, 0xD3, 0x12                                                                   \
+    }                                                                                                                  \
+  }
 
 typedef struct {
-  LIST_ENTRY                Link;
-  ZR_ERROR_REPORT_RECORD    Record;
+  LIST_ENTRY Link;
+  ZR_ERROR_REPORT_RECORD Record;
 } ZR_ERROR_REPORT_LIST_NODE;
 
-extern EFI_GUID  gZrErrorReportListProtocolGuid;
+extern EFI_GUID gZrErrorReportListProtocolGuid;
 
 #endif

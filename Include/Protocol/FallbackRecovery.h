@@ -8,15 +8,20 @@
 
 #include <Uefi.h>
 
-#define ZR_FALLBACK_RECOVERY_PROTOCOL_GUID \
-  { 0x1C415059, 0xB666, 0x4A24, { 0xA3, 0xB2, 0xA9, 0x0E, 0x09, 0xEA, 0x3A, 0x66 } }
+#define ZR_FALLBACK_RECOVERY_PROTOCOL_GUID                                                                             \
+  {                                                                                                                    \
+    0x1C415059, 0xB666, 0x4A24,                                                                                        \
+    {                                                                                                                  \
+      0xA3, 0xB2, 0xA9, 0x0E, 0x09, 0xEA, 0x3A, 0x66                                                                   \
+    }                                                                                                                  \
+  }
 
-typedef EFI_STATUS (EFIAPI *ZR_START_FALLBACK_RECOVERY)(UINT32 Type, UINT8 *RequestRecord);
+typedef EFI_STATUS(EFIAPI *ZR_START_FALLBACK_RECOVERY)(UINT32 Type, UINT8 *RequestRecord);
 
 typedef struct {
-  ZR_START_FALLBACK_RECOVERY    StartFallbackRecovery;  ///< slot 0
+  ZR_START_FALLBACK_RECOVERY StartFallbackRecovery;  ///< slot 0
 } ZR_FALLBACK_RECOVERY_PROTOCOL;
 
-extern EFI_GUID  gZrFallbackRecoveryProtocolGuid;
+extern EFI_GUID gZrFallbackRecoveryProtocolGuid;
 
 #endif

@@ -10,20 +10,25 @@
 
 #include <Uefi.h>
 
-#define ZR_FORM_SAVE_PROTOCOL_GUID \
-  { 0x6CA54068, 0x7482, 0x4AD6, { 0xA4, 0x57, 0x54, 0x2D, 0x32, 0x7B, 0x48, 0x37 } }
+#define ZR_FORM_SAVE_PROTOCOL_GUID                                                                                     \
+  {                                                                                                                    \
+    0x6CA54068, 0x7482, 0x4AD6,                                                                                        \
+    {                                                                                                                  \
+      0xA4, 0x57, 0x54, 0x2D, 0x32, 0x7B, 0x48, 0x37                                                                   \
+    }                                                                                                                  \
+  }
 
 typedef struct _ZR_FORM_SAVE_PROTOCOL ZR_FORM_SAVE_PROTOCOL;
 
 /// TRUE: the changes were saved and the system is to restart.
-typedef BOOLEAN (EFIAPI *ZR_SAVE_CHANGES)(ZR_FORM_SAVE_PROTOCOL *This);
-typedef BOOLEAN (EFIAPI *ZR_SAVE_CHANGES_FOR_RESTART)(VOID);
+typedef BOOLEAN(EFIAPI *ZR_SAVE_CHANGES)(ZR_FORM_SAVE_PROTOCOL *This);
+typedef BOOLEAN(EFIAPI *ZR_SAVE_CHANGES_FOR_RESTART)(VOID);
 
 struct _ZR_FORM_SAVE_PROTOCOL {
-  ZR_SAVE_CHANGES                SaveChanges;
-  ZR_SAVE_CHANGES_FOR_RESTART    SaveChangesForRestart;
+  ZR_SAVE_CHANGES SaveChanges;
+  ZR_SAVE_CHANGES_FOR_RESTART SaveChangesForRestart;
 };
 
-extern EFI_GUID  gZrFormSaveProtocolGuid;
+extern EFI_GUID gZrFormSaveProtocolGuid;
 
 #endif

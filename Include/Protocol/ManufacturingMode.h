@@ -8,15 +8,20 @@
 
 #include <Uefi.h>
 
-#define ZR_MANUFACTURING_MODE_PROTOCOL_GUID \
-  { 0x7EC26682, 0x7FBC, 0x4E1B, { 0xA2, 0xFD, 0x8F, 0x91, 0x31, 0xAF, 0xE4, 0x2E } }
+#define ZR_MANUFACTURING_MODE_PROTOCOL_GUID                                                                            \
+  {                                                                                                                    \
+    0x7EC26682, 0x7FBC, 0x4E1B,                                                                                        \
+    {                                                                                                                  \
+      0xA2, 0xFD, 0x8F, 0x91, 0x31, 0xAF, 0xE4, 0x2E                                                                   \
+    }                                                                                                                  \
+  }
 
-typedef BOOLEAN (EFIAPI *ZR_IS_MANUFACTURING_MODE)(VOID);
+typedef BOOLEAN(EFIAPI *ZR_IS_MANUFACTURING_MODE)(VOID);
 
 typedef struct {
-  ZR_IS_MANUFACTURING_MODE    IsManufacturingMode;
+  ZR_IS_MANUFACTURING_MODE IsManufacturingMode;
 } ZR_MANUFACTURING_MODE_PROTOCOL;
 
-extern EFI_GUID  gZrManufacturingModeProtocolGuid;
+extern EFI_GUID gZrManufacturingModeProtocolGuid;
 
 #endif

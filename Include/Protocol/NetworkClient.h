@@ -10,8 +10,13 @@
 
 #include <Uefi.h>
 
-#define ZR_NETWORK_CLIENT_PROTOCOL_GUID \
-  { 0x53CBAB05, 0xDEE2, 0x47AB, { 0xAA, 0x57, 0xA8, 0xC8, 0x5A, 0xE8, 0x0D, 0x60 } }
+#define ZR_NETWORK_CLIENT_PROTOCOL_GUID                                                                                \
+  {                                                                                                                    \
+    0x53CBAB05, 0xDEE2, 0x47AB,                                                                                        \
+    {                                                                                                                  \
+      0xAA, 0x57, 0xA8, 0xC8, 0x5A, 0xE8, 0x0D, 0x60                                                                   \
+    }                                                                                                                  \
+  }
 
 typedef struct _ZR_NETWORK_CLIENT_PROTOCOL ZR_NETWORK_CLIENT_PROTOCOL;
 
@@ -29,47 +34,44 @@ typedef struct _ZR_NETWORK_CLIENT_PROTOCOL ZR_NETWORK_CLIENT_PROTOCOL;
 #define ZR_NET_OPTION_STATIC_ENABLE  23  ///< UINT8 *: 1 static addressing, 0 DHCP.
 
 /// Result codes of the network family start with this prefix.
-#define ZR_NET_STATUS_PREFIX  0xC000000000010000ULL
+#define ZR_NET_STATUS_PREFIX 0xC000000000010000ULL
 
 /// Called while a transfer runs.
-typedef EFI_STATUS (EFIAPI *ZR_TRANSFER_PROGRESS)(UINT64 Total, UINT64 Done);
+typedef EFI_STATUS(EFIAPI *ZR_TRANSFER_PROGRESS)(UINT64 Total, UINT64 Done);
 
 /// The client's text for one of its result codes, as a pool string.
-typedef EFI_STATUS (EFIAPI *ZR_NET_GET_ERROR_TEXT)(EFI_STATUS Code, CHAR16 **Text);
+typedef EFI_STATUS(EFIAPI *ZR_NET_GET_ERROR_TEXT)(EFI_STATUS Code, CHAR16 **Text);
 
-typedef EFI_STATUS (EFIAPI *ZR_NET_RESERVED)(VOID);
+typedef EFI_STATUS(EFIAPI *ZR_NET_RESERVED)(VOID);
 
 /// Fetches Url into a pool buffer that the caller frees. Size in: expected
 /// size (0: any); out: bytes received.
-typedef EFI_STATUS (EFIAPI *ZR_NET_DOWNLOAD_FILE)(
-  ZR_NETWORK_CLIENT_PROTOCOL *This, CHAR8 *Url, VOID **Buffer, UINTN *Size, ZR_TRANSFER_PROGRESS Progress
-  );
+typedef EFI_STATUS(EFIAPI *ZR_NET_DOWNLOAD_FILE)(ZR_NETWORK_CLIENT_PROTOCOL *This, CHAR8 *Url, VOID **Buffer,
+                                                 UINTN *Size, ZR_TRANSFER_PROGRESS Progress);
 
 /// Sends Size bytes of Data as RemoteName to Url (see option 6).
-typedef EFI_STATUS (EFIAPI *ZR_NET_UPLOAD_FILE)(
-  ZR_NETWORK_CLIENT_PROTOCOL *This, CHAR8 *RemoteName, CHAR8 *Url, VOID *Data, UINTN Size,
-  ZR_TRANSFER_PROGRESS Progress
-  );
+typedef EFI_STATUS(EFIAPI *ZR_NET_UPLOAD_FILE)(ZR_NETWORK_CLIENT_PROTOCOL *This, CHAR8 *RemoteName, CHAR8 *Url,
+                                               VOID *Data, UINTN Size, ZR_TRANSFER_PROGRESS Progress);
 
-typedef EFI_STATUS (EFIAPI *ZR_NET_SET_CLIENT_OPTION)(ZR_NETWORK_CLIENT_PROTOCOL *This, UINTN Option, VOID *Value);
+typedef EFI_STATUS(EFIAPI *ZR_NET_SET_CLIENT_OPTION)(ZR_NETWORK_CLIENT_PROTOCOL *This, UINTN Option, VOID *Value);
 
 /// EFI_NOT_FOUND when the option is unset. String options come back as pool
 /// strings that the caller frees.
-typedef EFI_STATUS (EFIAPI *ZR_NET_GET_CLIENT_OPTION)(ZR_NETWORK_CLIENT_PROTOCOL *This, UINTN Option, VOID *Value);
+typedef EFI_STATUS(EFIAPI *ZR_NET_GET_CLIENT_OPTION)(ZR_NETWORK_CLIENT_PROTOCOL *This, UINTN Option, VOID *Value);
 
-typedef EFI_STATUS (EFIAPI *ZR_NET_RESERVED_THIS)(ZR_NETWORK_CLIENT_PROTOCOL *This);
+typedef EFI_STATUS(EFIAPI *ZR_NET_RESERVED_THIS)(ZR_NETWORK_CLIENT_PROTOCOL *This);
 
 struct _ZR_NETWORK_CLIENT_PROTOCOL {
-  ZR_NET_GET_ERROR_TEXT       GetNetworkErrorText;  ///< slot 0
-  ZR_NET_RESERVED             Reserved1;            ///< slot 1
-  ZR_NET_DOWNLOAD_FILE        DownloadFile;         ///< slot 2
-  ZR_NET_UPLOAD_FILE          UploadFile;           ///< slot 3
-  ZR_NET_RESERVED_THIS        Reserved4;            ///< slot 4
-  ZR_NET_RESERVED_THIS        Reserved5;            ///< slot 5
-  ZR_NET_SET_CLIENT_OPTION    SetClientOption;      ///< slot 6
-  ZR_NET_GET_CLIENT_OPTION    GetClientOption;      ///< slot 7
+  ZR_NET_GET_ERROR_TEXT GetNetworkErrorText;  ///< slot 0
+  ZR_NET_RESERVED Reserved1;                  ///< slot 1
+  ZR_NET_DOWNLOAD_FILE DownloadFile;          ///< slot 2
+  ZR_NET_UPLOAD_FILE UploadFile;              ///< slot 3
+  ZR_NET_RESERVED_THIS Reserved4;             ///< slot 4
+  ZR_NET_RESERVED_THIS Reserved5;             ///< slot 5
+  ZR_NET_SET_CLIENT_OPTION SetClientOption;   ///< slot 6
+  ZR_NET_GET_CLIENT_OPTION GetClientOption;   ///< slot 7
 };
 
-extern EFI_GUID  gZrNetworkClientProtocolGuid;
+extern EFI_GUID gZrNetworkClientProtocolGuid;
 
 #endif

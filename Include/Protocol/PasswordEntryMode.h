@@ -8,16 +8,21 @@
 
 #include <Uefi.h>
 
-#define ZR_PASSWORD_ENTRY_MODE_PROTOCOL_GUID \
-  { 0x356F0B71, 0xD78E, 0x4196, { 0x8C, 0xCF, 0xD1, 0x07, 0xD0, 0xD1, 0x51, 0xBC } }
+#define ZR_PASSWORD_ENTRY_MODE_PROTOCOL_GUID                                                                           \
+  {                                                                                                                    \
+    0x356F0B71, 0xD78E, 0x4196,                                                                                        \
+    {                                                                                                                  \
+      0x8C, 0xCF, 0xD1, 0x07, 0xD0, 0xD1, 0x51, 0xBC                                                                   \
+    }                                                                                                                  \
+  }
 
-typedef EFI_STATUS (EFIAPI *ZR_SET_PASSWORD_ENTRY_MODE)(UINT8 Mode);
+typedef EFI_STATUS(EFIAPI *ZR_SET_PASSWORD_ENTRY_MODE)(UINT8 Mode);
 
 typedef struct {
-  VOID                          *Reserved[8];         ///< slots 0-7
-  ZR_SET_PASSWORD_ENTRY_MODE    SetPasswordEntryMode; ///< slot 8
+  VOID *Reserved[8];                                ///< slots 0-7
+  ZR_SET_PASSWORD_ENTRY_MODE SetPasswordEntryMode;  ///< slot 8
 } ZR_PASSWORD_ENTRY_MODE_PROTOCOL;
 
-extern EFI_GUID  gZrPasswordEntryModeProtocolGuid;
+extern EFI_GUID gZrPasswordEntryModeProtocolGuid;
 
 #endif

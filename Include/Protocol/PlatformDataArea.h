@@ -7,9 +7,14 @@
 
 #include <Uefi.h>
 
-#define ZR_PLATFORM_DATA_AREA_PROTOCOL_GUID \
-  { 0x4010D299, 0xDFA3, 0x42CA, { 0xAE, 0x1D, 0x7A, 0x59, 0xD3, 0x4D, 0x94, 0x70 } }
+#define ZR_PLATFORM_DATA_AREA_PROTOCOL_GUID                                                                            \
+  {                                                                                                                    \
+    0x4010D299, 0xDFA3, 0x42CA,                                                                                        \
+    {                                                                                                                  \
+      0xAE, 0x1D, 0x7A, 0x59, 0xD3, 0x4D, 0x94, 0x70                                                                   \
+    }                                                                                                                  \
+  }
 
-extern EFI_GUID  gZrPlatformDataAreaProtocolGuid;
+extern EFI_GUID gZrPlatformDataAreaProtocolGuid;
 
 #endif

@@ -8,11 +8,16 @@
 
 #include <Protocol/RecoveryPendingHook.h>
 
-#define ZR_RECOVERY_PENDING_HOOK2_PROTOCOL_GUID \
-  { 0xCB89F0A3, 0xDB6C, 0x4923, { 0xB9, 0x40, 0x8A, 0xA1, 0x9B, 0x7D, 0x97, 0x1C } }
+#define ZR_RECOVERY_PENDING_HOOK2_PROTOCOL_GUID                                                                        \
+  {                                                                                                                    \
+    0xCB89F0A3, 0xDB6C, 0x4923,                                                                                        \
+    {                                                                                                                  \
+      0xB9, 0x40, 0x8A, 0xA1, 0x9B, 0x7D, 0x97, 0x1C                                                                   \
+    }                                                                                                                  \
+  }
 
-typedef ZR_RECOVERY_PENDING_HOOK_PROTOCOL  ZR_RECOVERY_PENDING_HOOK2_PROTOCOL;
+typedef ZR_RECOVERY_PENDING_HOOK_PROTOCOL ZR_RECOVERY_PENDING_HOOK2_PROTOCOL;
 
-extern EFI_GUID  gZrRecoveryPendingHook2ProtocolGuid;
+extern EFI_GUID gZrRecoveryPendingHook2ProtocolGuid;
 
 #endif

@@ -32,7 +32,7 @@ struct Char16Literal {
   }
 };
 
-} // namespace Zr
+}  // namespace Zr
 
 /// u"text"_c16 is a constant CHAR16 string (CHAR16 is UINT16 in EDK II,
 /// while u"" is char16_t), usable in constinit tables.
@@ -64,7 +64,8 @@ public:
   constexpr Span() = default;
   constexpr Span(T *Data, UINTN Count) : mData(Count ? Data : nullptr), mCount(Data ? Count : 0) {}
   template <UINTN N>
-  constexpr Span(T (&Array)[N]) : mData(Array), mCount(N) {}
+  constexpr Span(T (&Array)[N]) : mData(Array), mCount(N)
+  {}
 
   constexpr T *Data() const { return mData; }
   constexpr UINTN Size() const { return mCount; }
@@ -83,16 +84,10 @@ public:
   }
 
   /// Elements from Offset to the end; empty when Offset lies beyond it.
-  constexpr Span From(UINTN Offset) const
-  {
-    return (Offset > mCount) ? Span() : Span(mData + Offset, mCount - Offset);
-  }
+  constexpr Span From(UINTN Offset) const { return (Offset > mCount) ? Span() : Span(mData + Offset, mCount - Offset); }
 
   /// TRUE when Count elements starting at Offset lie inside the view.
-  constexpr BOOLEAN Holds(UINTN Offset, UINTN Count) const
-  {
-    return (Offset <= mCount) && (Count <= mCount - Offset);
-  }
+  constexpr BOOLEAN Holds(UINTN Offset, UINTN Count) const { return (Offset <= mCount) && (Count <= mCount - Offset); }
 
 private:
   T *mData = nullptr;
@@ -133,6 +128,6 @@ constexpr T Exchange(T &Source, T NewValue)
   return Old;
 }
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

@@ -71,6 +71,6 @@ inline PoolPtr<T> AllocateZeroed(UINTN Count = 1)
   return PoolPtr<T>(static_cast<T *>(AllocateZeroPool(Count * sizeof(T))));
 }
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

@@ -62,6 +62,6 @@ private:
   EFI_FILE_PROTOCOL *mFile = nullptr;
 };
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

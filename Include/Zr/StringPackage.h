@@ -100,7 +100,7 @@ inline VOID WriteStringPackage(Writer &Out, const PackageLanguage &Language)
   Out.PatchU32(Start, static_cast<UINT32>(Out.Offset() - Start) | (static_cast<UINT32>(kPackageStrings) << 24));
 }
 
-} // namespace StringPackageDetail
+}  // namespace StringPackageDetail
 
 /// Writes the package list (header, one string package per language, end
 /// package) into Out when it fits; returns the bytes it needs, so a pass
@@ -120,6 +120,6 @@ inline UINTN BuildStringPackageList(const EFI_GUID &ListGuid, Span<const Package
   return Package.Offset();
 }
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

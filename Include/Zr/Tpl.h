@@ -49,6 +49,6 @@ private:
   EFI_TPL mOld;
 };
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

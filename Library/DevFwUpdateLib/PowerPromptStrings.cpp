@@ -78,11 +78,11 @@ struct PromptLanguages {
 
 constexpr PromptLanguages kLanguages;
 
-} // namespace
+}  // namespace
 
 UINTN BuildPowerPromptPackageList(CONST EFI_GUID &ListGuid, Zr::MutableByteView Out)
 {
   return Zr::BuildStringPackageList(ListGuid, Zr::Span<const Zr::PackageLanguage>(kLanguages.Rows), Out);
 }
 
-} // namespace DevFw
+}  // namespace DevFw

@@ -18,7 +18,7 @@ UINT8 ReadStatus()
   return IoRead8(ZR_EC_STATUS_PORT);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI EcWaitStatus(UINT8 Mask)
 {

@@ -50,4 +50,4 @@ constinit const ZR_GPIO_GROUP_ENTRY kPchLpGroups[kPchLpGroupCount] = {
 };
 // clang-format on
 
-} // namespace Zr
+}  // namespace Zr

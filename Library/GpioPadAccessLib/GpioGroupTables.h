@@ -19,6 +19,6 @@ constexpr UINT32 kPchLpGroupCount = 15;
 extern const ZR_GPIO_GROUP_ENTRY kPchHGroups[kPchHGroupCount];
 extern const ZR_GPIO_GROUP_ENTRY kPchLpGroups[kPchLpGroupCount];
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

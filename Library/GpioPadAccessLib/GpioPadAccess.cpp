@@ -11,8 +11,8 @@ extern "C" {
 namespace {
 
 constexpr UINT32 kPadsPerDword = 32;
-constexpr UINT32 kPadCfgStride = 16;        // DW0 of pad p at PadCfg + 16p
-constexpr UINT32 kPadsPerOwnDword = 8;      // 4 owner bits per pad
+constexpr UINT32 kPadCfgStride = 16;    // DW0 of pad p at PadCfg + 16p
+constexpr UINT32 kPadsPerOwnDword = 8;  // 4 owner bits per pad
 constexpr UINT32 kBoardStrapGroup = 7;
 constexpr UINT32 kBoardStrapPad = 14;
 
@@ -21,9 +21,18 @@ UINT32 ChipId()
   return (DetectPchSeries() == ZR_PCH_SERIES_LP) ? ZR_GPIO_CHIP_PCH_LP : ZR_GPIO_CHIP_PCH_H;
 }
 
-UINT32 ChipOf(ZR_GPIO_PAD_ID Pad) { return Pad >> 24; }
-UINT32 GroupIndexOf(ZR_GPIO_PAD_ID Pad) { return (Pad >> 16) & 0xFF; }
-UINT32 PadNumberOf(ZR_GPIO_PAD_ID Pad) { return Pad & 0xFFFF; }
+UINT32 ChipOf(ZR_GPIO_PAD_ID Pad)
+{
+  return Pad >> 24;
+}
+UINT32 GroupIndexOf(ZR_GPIO_PAD_ID Pad)
+{
+  return (Pad >> 16) & 0xFF;
+}
+UINT32 PadNumberOf(ZR_GPIO_PAD_ID Pad)
+{
+  return Pad & 0xFFFF;
+}
 
 /// The group row of a valid pad id or group index; NULL when out of range.
 const ZR_GPIO_GROUP_ENTRY *Group(UINT32 GroupIndex)
@@ -94,7 +103,7 @@ EFI_STATUS CheckUsablePad(ZR_GPIO_PAD_ID Pad)
   return IsHostOwned(Pad) ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" BOOLEAN EFIAPI IsGpioPadValid(ZR_GPIO_PAD_ID Pad)
 {
@@ -213,12 +222,12 @@ extern "C" VOID EFIAPI ModifyGpioPadDw0(ZR_GPIO_PAD_ID Pad, UINT32 AndMask, UINT
   BOOLEAN RelockCfg = FALSE;
   BOOLEAN RelockTx = FALSE;
   UINT32 Lock = 0;
-  if (Valid && ((Touched & ~ZR_GPIO_DW0_TX_STATE) != 0) &&
-      !EFI_ERROR(ReadGpioPadCfgLock(GroupId, Dword, &Lock)) && ((Lock & Bit) != 0)) {
+  if (Valid && ((Touched & ~ZR_GPIO_DW0_TX_STATE) != 0) && !EFI_ERROR(ReadGpioPadCfgLock(GroupId, Dword, &Lock)) &&
+      ((Lock & Bit) != 0)) {
     RelockCfg = !EFI_ERROR(UnlockGpioPadCfg(GroupId, Dword, Bit));
   }
-  if (Valid && ((Touched & ZR_GPIO_DW0_TX_STATE) != 0) &&
-      !EFI_ERROR(ReadGpioPadCfgLockTx(GroupId, Dword, &Lock)) && ((Lock & Bit) != 0)) {
+  if (Valid && ((Touched & ZR_GPIO_DW0_TX_STATE) != 0) && !EFI_ERROR(ReadGpioPadCfgLockTx(GroupId, Dword, &Lock)) &&
+      ((Lock & Bit) != 0)) {
     RelockTx = !EFI_ERROR(UnlockGpioPadCfgTx(GroupId, Dword, Bit));
   }
 

@@ -25,7 +25,7 @@ constexpr LpcIdRow kLpcIds[] = {
   {0xA300, ZR_PCH_SERIES_H},
 };
 
-} // namespace
+}  // namespace
 
 extern "C" UINT8 EFIAPI DetectPchSeries(VOID)
 {

@@ -29,7 +29,7 @@ BOOLEAN WaitWhileBusy()
   return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI WritePchSidebandRegister(UINT8 PortId, UINT32 Offset, UINT32 *Data, UINT8 *Response,
                                                       UINT8 Opcode)

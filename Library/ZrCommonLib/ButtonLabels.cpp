@@ -48,11 +48,11 @@ struct LabelLanguages {
 
 constexpr LabelLanguages kLanguages;
 
-} // namespace
+}  // namespace
 
 UINTN BuildButtonLabelPackageList(const EFI_GUID &ListGuid, MutableByteView Out)
 {
   return BuildStringPackageList(ListGuid, Span<const PackageLanguage>(kLanguages.Rows), Out);
 }
 
-} // namespace Zr
+}  // namespace Zr

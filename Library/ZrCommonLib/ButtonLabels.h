@@ -25,6 +25,6 @@ enum ButtonLabelId : UINT16 {
 /// language, end package) into Out when it fits; returns the bytes it needs.
 UINTN BuildButtonLabelPackageList(const EFI_GUID &ListGuid, MutableByteView Out);
 
-} // namespace Zr
+}  // namespace Zr
 
 #endif

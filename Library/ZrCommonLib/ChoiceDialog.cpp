@@ -16,8 +16,7 @@ namespace Zr {
 VOID DiscardPendingKeys()
 {
   EFI_INPUT_KEY Key;
-  while ((gST->ConIn != nullptr) && !EFI_ERROR(gST->ConIn->ReadKeyStroke(gST->ConIn, &Key))) {
-  }
+  while ((gST->ConIn != nullptr) && !EFI_ERROR(gST->ConIn->ReadKeyStroke(gST->ConIn, &Key))) {}
 }
 
 namespace {
@@ -50,7 +49,7 @@ BOOLEAN IsListed(ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT64 Value)
   return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 EFI_HII_HANDLE ButtonLabelPackage()
 {
@@ -70,20 +69,18 @@ EFI_HII_HANDLE ButtonLabelPackage()
   }
   BuildButtonLabelPackageList(gZrButtonLabelPackageGuid, MutableByteView(List.Get(), Size));
   EFI_HII_HANDLE Handle = nullptr;
-  if (EFI_ERROR(gHiiDatabase->NewPackageList(gHiiDatabase,
-                                             reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(List.Get()), nullptr,
-                                             &Handle))) {
+  if (EFI_ERROR(gHiiDatabase->NewPackageList(gHiiDatabase, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(List.Get()),
+                                             nullptr, &Handle))) {
     return nullptr;
   }
   gButtonLabels = Handle;
   return gButtonLabels;
 }
 
-} // namespace Zr
+}  // namespace Zr
 
 extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
-                                              ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton,
-                                              UINT64 *Selection)
+                                              ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton, UINT64 *Selection)
 {
   constexpr UINT8 TimeoutSeconds = 30;
   return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons, DefaultButton, TimeoutSeconds, Selection);
@@ -119,8 +116,8 @@ extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts
   UINTN FailedShows = 0;
   for (;;) {
     Zr::DiscardPendingKeys();
-    Status = Service->ShowChoiceBox(Title, 0, Lines.Entries(), Buttons, 0, 0, 1, DefaultButton, Selection, TimerOn,
-                                    Timeout);
+    Status =
+      Service->ShowChoiceBox(Title, 0, Lines.Entries(), Buttons, 0, 0, 1, DefaultButton, Selection, TimerOn, Timeout);
     if ((Status == EFI_TIMEOUT) || (Status == EFI_ABORTED)) {
       break;
     }

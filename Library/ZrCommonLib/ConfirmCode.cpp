@@ -35,10 +35,10 @@ private:
   UINTN mCapacity;
 };
 
-} // namespace
+}  // namespace
 
-extern "C" BOOLEAN EFIAPI ConfirmWithCode(BOOLEAN BypassInManufacturing, EFI_STRING_ID TitleId,
-                                          EFI_STRING_ID PromptId, UINT64 Option, UINT8 Flag, UINTN LineCount, ...)
+extern "C" BOOLEAN EFIAPI ConfirmWithCode(BOOLEAN BypassInManufacturing, EFI_STRING_ID TitleId, EFI_STRING_ID PromptId,
+                                          UINT64 Option, UINT8 Flag, UINTN LineCount, ...)
 {
   if (LineCount == 0) {
     return FALSE;
@@ -71,7 +71,7 @@ extern "C" BOOLEAN EFIAPI ConfirmWithCode(BOOLEAN BypassInManufacturing, EFI_STR
 
   constexpr UINTN Digits = 4;
   Zr::ConsoleDialogScope Bracket;
-  Status = Confirm->ConfirmWithRandomCode(Title.Get(), Lines.Texts(), LineCount, Prompt.Get(), Digits, 1, 0, Option,
-                                          Flag, 1);
+  Status =
+    Confirm->ConfirmWithRandomCode(Title.Get(), Lines.Texts(), LineCount, Prompt.Get(), Digits, 1, 0, Option, Flag, 1);
   return Status == EFI_SUCCESS;
 }

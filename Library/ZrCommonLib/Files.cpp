@@ -22,7 +22,8 @@ extern "C" EFI_FILE_PROTOCOL *EFIAPI OpenRootDirectory(EFI_HANDLE Handle)
     return nullptr;
   }
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *FileSystem = nullptr;
-  if (EFI_ERROR(gBS->HandleProtocol(Handle, &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&FileSystem)))) {
+  if (EFI_ERROR(
+        gBS->HandleProtocol(Handle, &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&FileSystem)))) {
     return nullptr;
   }
   EFI_FILE_PROTOCOL *Root = nullptr;
@@ -53,8 +54,8 @@ extern "C" BOOLEAN EFIAPI IsLocalRecoveryVolume(EFI_FILE_PROTOCOL *Root)
   return TRUE;
 }
 
-extern "C" EFI_STATUS EFIAPI ReadFileToPool(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *FileName, VOID **Buffer,
-                                            UINTN *Size, UINTN MaxSize)
+extern "C" EFI_STATUS EFIAPI ReadFileToPool(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *FileName, VOID **Buffer, UINTN *Size,
+                                            UINTN MaxSize)
 {
   if ((Root == nullptr) || (FileName == nullptr) || (Buffer == nullptr) || (Size == nullptr)) {
     return EFI_INVALID_PARAMETER;
@@ -94,8 +95,8 @@ extern "C" EFI_STATUS EFIAPI ReadFileToPool(EFI_FILE_PROTOCOL *Root, CONST CHAR1
   return EFI_SUCCESS;
 }
 
-extern "C" EFI_STATUS EFIAPI ReadFileFromVolume(EFI_HANDLE Handle, CONST CHAR16 *FileName, VOID **Buffer,
-                                                UINTN *Size, UINTN MaxSize)
+extern "C" EFI_STATUS EFIAPI ReadFileFromVolume(EFI_HANDLE Handle, CONST CHAR16 *FileName, VOID **Buffer, UINTN *Size,
+                                                UINTN MaxSize)
 {
   if (Handle == nullptr) {
     return EFI_INVALID_PARAMETER;

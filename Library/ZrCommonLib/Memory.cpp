@@ -71,7 +71,7 @@ EFI_STATUS AllocateInto(VOID **Pointer, UINTN Size, VOID *(EFIAPI *Allocate)(UIN
   return (*Pointer == nullptr) ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI AllocateZeroPoolInto(VOID **Pointer, UINTN Size)
 {

@@ -61,18 +61,18 @@ extern "C" EFI_STATUS EFIAPI ShowMessageBoxByIds(EFI_STRING_ID TitleId, UINTN Li
     }
   }
 
-  return Service->ShowMessageBox(Title.Get(), 0, Lines.Entries(), Buttons.Entries(), 0, 1, 0, DefaultButton,
-                                 Selection, TimerFlag, Timeout, ExtraFlag);
+  return Service->ShowMessageBox(Title.Get(), 0, Lines.Entries(), Buttons.Entries(), 0, 1, 0, DefaultButton, Selection,
+                                 TimerFlag, Timeout, ExtraFlag);
 }
 
 extern "C" EFI_STATUS EFIAPI MessageBoxByIds(EFI_STRING_ID TitleId, UINTN LineCount, UINTN ButtonCount,
-                                             UINT16 DefaultButton, UINT64 *Selection, UINT8 TimerFlag,
-                                             UINT8 Timeout, UINT8 ExtraFlag, ...)
+                                             UINT16 DefaultButton, UINT64 *Selection, UINT8 TimerFlag, UINT8 Timeout,
+                                             UINT8 ExtraFlag, ...)
 {
   VA_LIST Ids;
   VA_START(Ids, ExtraFlag);
-  EFI_STATUS Status = ShowMessageBoxByIds(TitleId, LineCount, ButtonCount, DefaultButton, Selection, TimerFlag,
-                                          Timeout, ExtraFlag, Ids);
+  EFI_STATUS Status =
+    ShowMessageBoxByIds(TitleId, LineCount, ButtonCount, DefaultButton, Selection, TimerFlag, Timeout, ExtraFlag, Ids);
   VA_END(Ids);
   return Status;
 }
@@ -83,8 +83,8 @@ extern "C" EFI_STATUS EFIAPI MessageBoxByIdsLongTimeout(EFI_STRING_ID TitleId, U
 {
   VA_LIST Ids;
   VA_START(Ids, ExtraFlag);
-  EFI_STATUS Status = ShowMessageBoxByIds(TitleId, LineCount, ButtonCount, DefaultButton, Selection, TimerFlag,
-                                          Timeout, ExtraFlag, Ids);
+  EFI_STATUS Status =
+    ShowMessageBoxByIds(TitleId, LineCount, ButtonCount, DefaultButton, Selection, TimerFlag, Timeout, ExtraFlag, Ids);
   VA_END(Ids);
   return Status;
 }

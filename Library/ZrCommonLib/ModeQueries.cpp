@@ -38,7 +38,7 @@ ZR_CONSOLE_OWNERSHIP_PROTOCOL *ConsoleOwner()
   return gConsoleOwner;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" BOOLEAN EFIAPI InManufacturingMode(VOID)
 {

@@ -14,8 +14,8 @@ namespace {
 constinit ZR_PLATFORM_FEATURE_PROTOCOL *gPlatformFeature = nullptr;
 }
 
-extern "C" EFI_STATUS EFIAPI RegisterProtocolNotifyHandler(
-  EFI_GUID *Protocol, EFI_TPL Tpl, EFI_EVENT_NOTIFY Function, VOID *Context, VOID **Registration)
+extern "C" EFI_STATUS EFIAPI RegisterProtocolNotifyHandler(EFI_GUID *Protocol, EFI_TPL Tpl, EFI_EVENT_NOTIFY Function,
+                                                           VOID *Context, VOID **Registration)
 {
   EFI_EVENT Event = nullptr;
   EFI_STATUS Status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, Tpl, Function, Context, &Event);
@@ -25,8 +25,7 @@ extern "C" EFI_STATUS EFIAPI RegisterProtocolNotifyHandler(
   }
 
   VOID *LocalRegistration = nullptr;
-  Status = gBS->RegisterProtocolNotify(Protocol, Event,
-                                       (Registration != nullptr) ? Registration : &LocalRegistration);
+  Status = gBS->RegisterProtocolNotify(Protocol, Event, (Registration != nullptr) ? Registration : &LocalRegistration);
   if (EFI_ERROR(Status)) {
     gBS->CloseEvent(Event);
   }
@@ -36,15 +35,15 @@ extern "C" EFI_STATUS EFIAPI RegisterProtocolNotifyHandler(
 
 extern "C" VOID EFIAPI CachePlatformFeatureProtocol(EFI_EVENT Event, VOID *Context)
 {
-  (VOID)Context;
+  (VOID) Context;
   if (gPlatformFeature != nullptr) {
     return;
   }
   if (Event != nullptr) {
     gBS->CloseEvent(Event);
   }
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrPlatformFeatureProtocolGuid, nullptr,
-                                          reinterpret_cast<VOID **>(&gPlatformFeature));
+  EFI_STATUS Status =
+    gBS->LocateProtocol(&gZrPlatformFeatureProtocolGuid, nullptr, reinterpret_cast<VOID **>(&gPlatformFeature));
   if (EFI_ERROR(Status)) {
     gPlatformFeature = nullptr;
     RegisterProtocolNotifyHandler(&gZrPlatformFeatureProtocolGuid, TPL_CALLBACK, CachePlatformFeatureProtocol,
@@ -60,8 +59,8 @@ extern "C" BOOLEAN EFIAPI IsPlatformFeatureSupported(UINTN FeatureId)
 /// Library constructor: every carrier of the library caches the protocol.
 extern "C" EFI_STATUS EFIAPI ZrCommonLibConstructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable)
 {
-  (VOID)ImageHandle;
-  (VOID)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   CachePlatformFeatureProtocol(nullptr, gEfiCallerBaseName);
   return EFI_SUCCESS;
 }

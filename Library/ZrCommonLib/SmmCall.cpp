@@ -15,9 +15,9 @@ extern "C" {
 
 namespace {
 
-constexpr UINT32 kFreeType = EfiConventionalMemory;  // 7
-constexpr UINT32 kTakenType = EfiReservedMemoryType; // 0
-constexpr UINT64 kBorrowedMark = 1;                  // low dword of Attribute
+constexpr UINT32 kFreeType = EfiConventionalMemory;   // 7
+constexpr UINT32 kTakenType = EfiReservedMemoryType;  // 0
+constexpr UINT64 kBorrowedMark = 1;                   // low dword of Attribute
 constexpr UINTN kDescriptorStride = sizeof(EFI_MEMORY_DESCRIPTOR);
 
 static_assert(sizeof(EFI_MEMORY_DESCRIPTOR) == 40, "descriptors are stepped by 40 bytes");
@@ -49,7 +49,7 @@ VOID RecycleDescriptors()
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI GetSmmCommunication(EFI_SMM_COMMUNICATION_PROTOCOL **Communication)
 {

@@ -21,7 +21,8 @@ extern unsigned char SetupFrontPageStrings[];
 
 namespace {
 
-constexpr EFI_GUID kFrontPagePackageList = {0x7D2E5B84, 0x1A63, 0x4F0C, {0x9E, 0x47, 0xB3, 0x28, 0x6C, 0xD1, 0x05, 0xAF}};
+constexpr EFI_GUID kFrontPagePackageList = {
+  0x7D2E5B84, 0x1A63, 0x4F0C, {0x9E, 0x47, 0xB3, 0x28, 0x6C, 0xD1, 0x05, 0xAF}};
 
 VOID SignalSetupEnter()
 {
@@ -31,7 +32,7 @@ VOID SignalSetupEnter()
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI SetupFrontPageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *)
 {
@@ -40,7 +41,8 @@ extern "C" EFI_STATUS EFIAPI SetupFrontPageMain(EFI_HANDLE ImageHandle, EFI_SYST
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  EFI_HII_HANDLE Hii = HiiAddPackages(&kFrontPagePackageList, ImageHandle, SetupFrontPageStrings, FrontPageBin, nullptr);
+  EFI_HII_HANDLE Hii =
+    HiiAddPackages(&kFrontPagePackageList, ImageHandle, SetupFrontPageStrings, FrontPageBin, nullptr);
   if (Hii == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }

@@ -80,8 +80,8 @@ BOOLEAN Effective(const Credential &Entry, StoredCredential *Record)
     return FALSE;
   }
   UINTN Size = sizeof(*Record);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(Entry.Name()), const_cast<EFI_GUID *>(&kCredentialStoreGuid),
-                                     nullptr, &Size, Record)) &&
+  return !EFI_ERROR(gRT->GetVariable(MutableText(Entry.Name()), const_cast<EFI_GUID *>(&kCredentialStoreGuid), nullptr,
+                                     &Size, Record)) &&
          (Size == sizeof(*Record));
 }
 
@@ -106,8 +106,8 @@ BOOLEAN HashPassword(CONST UINT8 *Salt, CONST CHAR16 *Password, UINTN ByteLength
 BOOLEAN Matches(const StoredCredential &Record, CONST CHAR16 *Password, UINTN ByteLength)
 {
   UINT8 Hash[SHA256_DIGEST_SIZE];
-  BOOLEAN Match = HashPassword(Record.Salt, Password, ByteLength, Hash) &&
-                  (CompareMem(Hash, Record.Hash, sizeof(Hash)) == 0);
+  BOOLEAN Match =
+    HashPassword(Record.Salt, Password, ByteLength, Hash) && (CompareMem(Hash, Record.Hash, sizeof(Hash)) == 0);
   ZeroMem(Hash, sizeof(Hash));
   return Match;
 }
@@ -120,8 +120,8 @@ BOOLEAN MeetsPolicy(CONST CHAR16 *Password)
   }
   ZR_SECURITY_OPTIONS Policy;
   UINTN Size = sizeof(Policy);
-  if (EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                 &Policy)) ||
+  if (EFI_ERROR(
+        gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Policy)) ||
       (Size != sizeof(Policy))) {
     return TRUE;  // no policy stored: any non-empty password
   }
@@ -135,9 +135,9 @@ BOOLEAN MeetsPolicy(CONST CHAR16 *Password)
     Symbol |= (C > ' ') && (C < 0x7F) && !((C >= '0') && (C <= '9')) && !((C >= 'A') && (C <= 'Z')) &&
               !((C >= 'a') && (C <= 'z'));
   }
-  return (Length >= Policy.MinimumLength) && (!Policy.SymbolRequired || Symbol) &&
-         (!Policy.NumberRequired || Number) && (!Policy.UpperCaseRequired || Upper) &&
-         (!Policy.LowerCaseRequired || Lower) && (Policy.SpacesAllowed || !Space);
+  return (Length >= Policy.MinimumLength) && (!Policy.SymbolRequired || Symbol) && (!Policy.NumberRequired || Number) &&
+         (!Policy.UpperCaseRequired || Upper) && (!Policy.LowerCaseRequired || Lower) &&
+         (Policy.SpacesAllowed || !Space);
 }
 
 BOOLEAN NewRecord(CONST CHAR16 *Password, StoredCredential *Record)
@@ -241,10 +241,10 @@ VOID EFIAPI FinishCredentialChanges(UINT8 Commit)
   FinishPendingCredentials(Commit != 0);
 }
 
-} // namespace
+}  // namespace
 
 constinit ZR_CREDENTIAL_QUERY_PROTOCOL gCredentials = {
-  SetCredential, ChangeCredential, ClearCredential, VerifyCredential, {}, QueryCredential, {},
+  SetCredential,           ChangeCredential,        ClearCredential, VerifyCredential, {}, QueryCredential, {},
   CheckCredentialWritable, FinishCredentialChanges,
 };
 
@@ -276,4 +276,4 @@ BOOLEAN AdminCredentialAccepts(CONST CHAR16 *Password)
   return (Password != nullptr) && Matches(Record, Password, PasswordLength(Password) * sizeof(CHAR16));
 }
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform

@@ -123,7 +123,7 @@ VOID OpenValueQuestion(Zr::ByteView Op, const FormDefaults &Defaults, ScanState 
   Out.Patches[Out.PatchCount++] = {static_cast<UINT16>(Store), Offset, Width, Initial};
 }
 
-} // namespace
+}  // namespace
 
 VOID ScanFormDefaults(Zr::ByteView Ifr, BOOLEAN Security, FormDefaults &Defaults)
 {
@@ -136,14 +136,10 @@ VOID ScanFormDefaults(Zr::ByteView Ifr, BOOLEAN Security, FormDefaults &Defaults
     }
     Zr::ByteView Op = Ifr.Sub(At, Length);
     switch (Op[0]) {
-    case EFI_IFR_VARSTORE_OP:
-      AddVarstore(Op, Security, Defaults, State);
-      break;
+    case EFI_IFR_VARSTORE_OP: AddVarstore(Op, Security, Defaults, State); break;
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_NUMERIC_OP:
-    case EFI_IFR_CHECKBOX_OP:
-      OpenValueQuestion(Op, Defaults, State, Defaults);
-      break;
+    case EFI_IFR_CHECKBOX_OP: OpenValueQuestion(Op, Defaults, State, Defaults); break;
     case EFI_IFR_DEFAULT_OP:
       if (State.Question.Open && (Op.Size() >= OFFSET_OF(EFI_IFR_DEFAULT, Value)) && (ReadValue(Op, 2, 2) == 0)) {
         Defaults.Patches[State.Question.Patch].Value =
@@ -159,8 +155,7 @@ VOID ScanFormDefaults(Zr::ByteView Ifr, BOOLEAN Security, FormDefaults &Defaults
         State.Question.HasDefault = TRUE;
       }
       break;
-    default:
-      break;
+    default: break;
     }
     At += Length;
   }
@@ -182,8 +177,9 @@ EFI_STATUS LoadFormDefaults(FormDefaults &Defaults)
       continue;
     }
     Zr::PoolPtr<UINT8> List(static_cast<UINT8 *>(AllocatePool(Size)));
-    if (!List || EFI_ERROR(gHiiDatabase->ExportPackageLists(gHiiDatabase, Handles.Get()[0], &Size,
-                                                            reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(List.Get())))) {
+    if (!List ||
+        EFI_ERROR(gHiiDatabase->ExportPackageLists(gHiiDatabase, Handles.Get()[0], &Size,
+                                                   reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(List.Get())))) {
       continue;
     }
     Zr::ByteView Bytes(List.Get(), Size);
@@ -216,4 +212,4 @@ VOID ApplyDefaultPatches(const FormDefaults &Defaults, UINTN Index, UINT8 *Buffe
   }
 }
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform

@@ -50,6 +50,6 @@ EFI_STATUS LoadFormDefaults(FormDefaults &Defaults);
 /// Puts the defaults of varstore Index into Buffer (Size bytes).
 VOID ApplyDefaultPatches(const FormDefaults &Defaults, UINTN Index, UINT8 *Buffer, UINTN Size);
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform
 
 #endif

@@ -40,8 +40,8 @@ BOOLEAN EFIAPI SaveChangesForRestart()
   return SubmitAll();
 }
 
-} // namespace
+}  // namespace
 
 constinit ZR_FORM_SAVE_PROTOCOL gFormSave = {SaveChanges, SaveChangesForRestart};
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform

@@ -39,7 +39,7 @@ EFI_DEVICE_PATH_PROTOCOL *FrontPagePath(EFI_HANDLE ImageHandle)
                               reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&File));
 }
 
-} // namespace
+}  // namespace
 
 VOID RegisterFrontPageOption(EFI_HANDLE ImageHandle)
 {
@@ -82,4 +82,4 @@ VOID RegisterFrontPageOption(EFI_HANDLE ImageHandle)
   }
 }
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform

@@ -20,8 +20,7 @@ EFI_STATUS EFIAPI SetInfoString(UINT32 ItemId, CHAR16 *Text)
     return EFI_INVALID_PARAMETER;
   }
   ZR_SETUP_ITEM_STRING_MAP_PROTOCOL *Map = nullptr;
-  EFI_STATUS Status =
-    gBS->LocateProtocol(&gZrSetupItemStringMapProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Map));
+  EFI_STATUS Status = gBS->LocateProtocol(&gZrSetupItemStringMapProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Map));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -39,7 +38,7 @@ EFI_STATUS EFIAPI SetInfoString(UINT32 ItemId, CHAR16 *Text)
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 namespace SetupPlatform {
 constinit ZR_SETUP_INFO_STRING_PROTOCOL gInfoStrings = {SetInfoString};

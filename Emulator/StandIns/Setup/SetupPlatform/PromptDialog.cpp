@@ -161,8 +161,8 @@ EFI_STATUS EFIAPI ShowMessage(CHAR16 *Title, UINT8 LineCount, CHAR16 **Lines, UI
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 constinit ZR_PROMPT_DIALOG_PROTOCOL gPrompt = {PromptForText, ShowMessage};
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform

@@ -83,7 +83,7 @@ EFI_STATUS EFIAPI GetNextQuestionHandler(UINTN QuestionId, ZR_QUESTION_HANDLER *
   return ZR_QUESTION_HANDLER_MORE;
 }
 
-} // namespace
+}  // namespace
 
 namespace SetupPlatform {
 constinit ZR_QUESTION_CALLBACK_REGISTRY_PROTOCOL gRegistry = {RegisterQuestionHandler, UnregisterQuestionHandler,

@@ -29,9 +29,8 @@ constexpr UINT32 kVolatileAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VAR
 // Rebuilt at every boot by the setup driver and by other platform code;
 // the defaults never touch them and create them volatile.
 constexpr const char16_t *kVolatileNames[] = {
-  u"PlatformSupport", u"SetupMiscMemFlags", u"SetupMemFlags", u"SecurityMemFlags",
-  u"ZrCpuFlags", u"MudAndSysIdsDisplay", u"RestoreApplyDisplay", u"PwDisplay",
-  u"TollvaneDisplay", u"LidguardInfo",
+  u"PlatformSupport",     u"SetupMiscMemFlags",   u"SetupMemFlags", u"SecurityMemFlags", u"ZrCpuFlags",
+  u"MudAndSysIdsDisplay", u"RestoreApplyDisplay", u"PwDisplay",     u"TollvaneDisplay",  u"LidguardInfo",
 };
 
 constexpr CHAR16 kCustomSuffix[] = {'_', 'C', 'U', 'S', 'T', 'O', 'M', '_', 'B', 'S', 0};
@@ -129,8 +128,8 @@ EFI_STATUS CopyCustom(BOOLEAN Save)
     } else {
       UINT32 Attributes = 0;
       UINTN Current = 0;
-      if (EFI_ERROR(gRT->GetVariable(Info.Name, const_cast<EFI_GUID *>(&kCustomDefaultsGuid), nullptr, &Size,
-                                     Buffer.Get())) ||
+      if (EFI_ERROR(
+            gRT->GetVariable(Info.Name, const_cast<EFI_GUID *>(&kCustomDefaultsGuid), nullptr, &Size, Buffer.Get())) ||
           (Size != Info.Size) ||
           (gRT->GetVariable(Info.Name, &Info.Guid, &Attributes, &Current, nullptr) != EFI_BUFFER_TOO_SMALL)) {
         continue;
@@ -166,7 +165,7 @@ EFI_STATUS EFIAPI OnRestoreSecurityDefaults(ZR_DEFAULTS_REQUEST *Request)
   return ApplyFactoryDefaults(TRUE);
 }
 
-} // namespace
+}  // namespace
 
 constinit ZR_SETTINGS_DEFAULTS_PROTOCOL gDefaults = {OnApplyFactoryDefaults, OnApplyCustomDefaults,
                                                      OnSaveCustomDefaults, OnRestoreSecurityDefaults};
@@ -201,4 +200,4 @@ VOID CreateMissingSettings()
          mDefaults.PatchCount, Created));
 }
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform

@@ -30,7 +30,8 @@ extern ZR_SETUP_INFO_STRING_PROTOCOL gInfoStrings;
 
 /// Where the stand-in keeps what the real platform keeps in its own store.
 constexpr EFI_GUID kCustomDefaultsGuid = {0x2F4C61E0, 0x5B7A, 0x4D1E, {0x9C, 0x3F, 0x61, 0xA8, 0x0D, 0x52, 0xE7, 0x14}};
-constexpr EFI_GUID kCredentialStoreGuid = {0x8E0D3B52, 0x16C4, 0x4A9F, {0xB2, 0x7D, 0x45, 0xE9, 0x1C, 0x60, 0xA3, 0x8B}};
+constexpr EFI_GUID kCredentialStoreGuid = {
+  0x8E0D3B52, 0x16C4, 0x4A9F, {0xB2, 0x7D, 0x45, 0xE9, 0x1C, 0x60, 0xA3, 0x8B}};
 
 /// The varstores' variables that do not exist yet, with the forms' defaults.
 VOID CreateMissingSettings();
@@ -44,6 +45,6 @@ VOID FinishPendingCredentials(BOOLEAN Commit);
 /// The front page's boot option, its key, and BootNext when the scenario asks.
 VOID RegisterFrontPageOption(EFI_HANDLE ImageHandle);
 
-} // namespace SetupPlatform
+}  // namespace SetupPlatform
 
 #endif

@@ -20,7 +20,7 @@ VOID EFIAPI OnEndOfDxe(EFI_EVENT Event, VOID *)
   SetupPlatform::CreateMissingSettings();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI SetupPlatformDxeEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *)
 {

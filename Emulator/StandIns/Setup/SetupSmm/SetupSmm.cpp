@@ -112,10 +112,9 @@ EFI_STATUS StoreText(CONST CHAR16 *Name, CHAR16 *Text, UINTN Size)
   if (mVariables == nullptr) {
     return EFI_NOT_READY;
   }
-  return mVariables->SmmSetVariable(MutableText(Name), &gZrFactoryConfigGuid,
-                                    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                      EFI_VARIABLE_RUNTIME_ACCESS,
-                                    Size, Text);
+  return mVariables->SmmSetVariable(
+    MutableText(Name), &gZrFactoryConfigGuid,
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, Size, Text);
 }
 
 EFI_STATUS EFIAPI OnFactoryData(EFI_HANDLE, CONST VOID *, VOID *CommBuffer, UINTN *CommBufferSize)
@@ -144,8 +143,7 @@ EFI_STATUS EFIAPI OnFactoryData(EFI_HANDLE, CONST VOID *, VOID *CommBuffer, UINT
       Status = StoreText(u"BuildId"_c16, Text, (kBuildIdChars + 1) * sizeof(CHAR16));
     }
     break;
-  default:
-    break;
+  default: break;
   }
   DEBUG((DEBUG_INFO, "ZR-SETUP-SMM factory data function %u: %r\n", Message.Function, Status));
   reinterpret_cast<FactoryDataMessage *>(CommBuffer)->Status = Status;
@@ -164,7 +162,7 @@ EFI_STATUS EFIAPI OnSetupQuery(EFI_HANDLE, CONST VOID *, VOID *CommBuffer, UINTN
   return EFI_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" EFI_STATUS EFIAPI SetupSmmEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
 {

@@ -229,8 +229,8 @@ std::vector<UINT8> *BrowserCopy(CONST EFI_GUID *VariableGuid, CONST CHAR16 *Vari
 
 }  // namespace
 
-extern "C" BOOLEAN EFIAPI HiiGetBrowserData(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName,
-                                            UINTN BufferSize, UINT8 *Buffer)
+extern "C" BOOLEAN EFIAPI HiiGetBrowserData(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName, UINTN BufferSize,
+                                            UINT8 *Buffer)
 {
   std::vector<UINT8> *Copy = BrowserCopy(VariableGuid, VariableName, BufferSize);
   if ((Copy == nullptr) || (Buffer == nullptr)) {
@@ -240,8 +240,8 @@ extern "C" BOOLEAN EFIAPI HiiGetBrowserData(CONST EFI_GUID *VariableGuid, CONST 
   return TRUE;
 }
 
-extern "C" BOOLEAN EFIAPI HiiSetBrowserData(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName,
-                                            UINTN BufferSize, CONST UINT8 *Buffer, CONST CHAR16 *RequestElement)
+extern "C" BOOLEAN EFIAPI HiiSetBrowserData(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName, UINTN BufferSize,
+                                            CONST UINT8 *Buffer, CONST CHAR16 *RequestElement)
 {
   std::vector<UINT8> *Copy = BrowserCopy(VariableGuid, VariableName, BufferSize);
   if ((Copy == nullptr) || (Buffer == nullptr)) {
