@@ -17,12 +17,18 @@ import sys
 import threading
 import time
 
+from Emulator.Scenarios import boot_menu
+
 DESCRIPTION = ("OS recovery: the user's request, the source menu, the manifest check, the RAM disk and the "
                "recovery agent stand-in; sources=local,embedded,http or ftp picks the recovery sources.")
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 OS_RECOVERY_GUID = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0"
 INFO_LOG_GUID = "EC8FEB88-B1D1-4F0F-AB9F-86CDB53EA445"
+
+# Upper CMOS byte and bit of the fast-boot flag.
+FAST_BOOT_CMOS = 0x6B
+FAST_BOOT_FLAG = 0x01
 
 AGENT_PATH = "efi/boot/bootx64.efi"
 MANIFEST_HEADER = "ZR recovery manifest\n"
@@ -209,13 +215,16 @@ class FtpSource:
 def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: bool = False,
             bad_signature: str = "", bad_hash: str = "", versions: str = "", policy: int = 0x3008,
             update_allowed: bool = False, fallback: str = "fail", info_log_size: int = 48,
-            pending_trigger: int = 0, os_request: bool = False, malformed: str = "", drop: bool = False):
+            pending_trigger: int = 0, os_request: bool = False, malformed: str = "", drop: bool = False,
+            boot_failure: bool = False):
     """sources: comma-separated recovery sources among local, embedded and
     one network directory, http or ftp (which allows network recovery).
     bad_signature / bad_hash / malformed: the sources whose manifest is
     signed wrongly, lists a wrong hash for the agent, or holds a line that is
     no entry. versions: "local=7,embedded=5" gives the agent versions.
-    drop: the HTTP server closes the connection halfway through the agent."""
+    drop: the HTTP server closes the connection halfway through the agent.
+    boot_failure: recovery after a boot failure is on, the board is on its
+    fast path, and the only disk of the boot order holds no loader."""
     chosen = [s for s in sources.split(",") if s]
     network = [s for s in chosen if s in ("http", "ftp")]
     if len(network) > 1:
@@ -256,9 +265,15 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
         else:
             raise ValueError(f"unknown recovery source {name}")
 
-    # ZrNvr: recovery on, network as asked, no boot-failure recovery.
+    # ZrNvr: recovery on, network as asked, boot-failure recovery without
+    # a confirmation code when asked.
     network_allowed = network_allowed or bool(network)
-    run.variable("ZrNvr", SETUP_GUID, bytes([1, 1 if network_allowed else 0, 0, 0]))
+    run.variable("ZrNvr", SETUP_GUID, bytes([1, 1 if network_allowed else 0, 1 if boot_failure else 0, 0]))
+    if boot_failure:
+        run.disk("os", {"README.TXT": b"no loader on this disk\n"}, label="OSDISK", kind="ahci")
+        run.variable("ZR_UefiBootOrder", SETUP_GUID, boot_menu.boot_order_record())
+        run.model_state(cmos={FAST_BOOT_CMOS: FAST_BOOT_FLAG})
+        run.fw_cfg("opt/zr/fast-boot-mode", "1")
     if info_log_size:
         run.variable("OsRecoveryInfoLog", INFO_LOG_GUID, info_log(info_log_size))
     if pending_trigger:

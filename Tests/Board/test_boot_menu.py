@@ -13,6 +13,7 @@ import uuid
 import pytest
 
 from Emulator.Scenarios import boot_menu
+from lib.board import BoardError
 
 GLOBAL = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
 TARGET = r"ZR-BOOT-TARGET started from (\S+) (\S+)"
@@ -63,10 +64,19 @@ def order(*numbers: int) -> bytes:
 def open_menu(board, title="Boot Menu", key="f9", timeout=90):
     """Presses the menu key while the boot manager waits; returns the entries."""
     board.wait_debug(r"ZR-BOOTMENU Boot Menu on scan code", timeout)
+    # The screen may still show the menu of the boot before a reset: read it
+    # only once this boot's menu has been built.
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while True:
         board.send_key(key)
-        time.sleep(0.5)
+        try:
+            board.wait_debug(r"StartChooser: Boot[0-9a-fA-F]{4} ", 1)
+            break
+        except BoardError:
+            if time.monotonic() > deadline:
+                raise
+    while time.monotonic() < deadline:
+        board.settle()
         entries = menu_entries(board.screen_text(), title)
         if entries:
             return entries
@@ -145,7 +155,7 @@ def add_short_forms(run):
     run.variable("BootOrder", GLOBAL, order(0x100, 0x101))
 
 
-@pytest.mark.skip(reason="the short-form disk boots the SATA disk instead of the USB target since the board gained more images; under investigation")
+
 def test_short_form_paths_boot_and_the_cache_serves_the_next_boot(board_factory):
     board = board_factory("boot-menu", setup=add_short_forms)
     entries = open_menu(board)

@@ -4,6 +4,7 @@ failures with their screens and statuses; and that nothing unverified is
 ever started and no password reaches a screen or a log."""
 import re
 import struct
+import time
 
 OS_RECOVERY_GUID = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0"
 AGENT_GUID = "43B9C282-A6F5-4C36-B8DE-C8738F979C65"
@@ -121,6 +122,20 @@ def test_pending_boot_failure_trigger_runs_without_the_menu(board_factory):
     board.expect_text(r"OsRecoveryTriggerFlags: \(none\)")
     assert "Please make a selection" not in board.console_text()
     assert (5, 2, 0) in smm_notices(board)
+
+
+def test_boot_failure_on_the_fast_path_clears_it_and_restarts(board_factory):
+    # The only disk has no loader: the boot manager's failure raises the
+    # platform's boot-failure event, which takes the board off its fast path
+    # with a reset; the full path that follows sets no such trigger.
+    board = board_factory("recovery", sources="", request=0, boot_failure=True)
+    board.wait_debug(r"ZR-RECOVERY boot option failed, signalling the boot failure", timeout=240)
+    board.wait_debug(r"ZR-RECOVERY platform", timeout=120)
+    assert board.model_state().cmos[0x6B] & 0x01 == 0
+    board.wait_debug(r"ZR-RECOVERY boot option failed", timeout=120)
+    time.sleep(5)
+    assert board._debug.count(b"ZR-RECOVERY platform") == 2, "the full path reset again"
+    assert AGENT_STARTED not in board.console_text()
 
 
 def test_short_info_log_keeps_its_size(board_factory):

@@ -2,8 +2,10 @@
   The platform's side of OS recovery on the emulated board: the recovery
   settings, the fallback path, the cancel action, the SMM-ready marker, the
   embedded recovery device (the first NVMe disk), the RAM disk factory over
-  EDK II's RAM disk driver, and the user's request, which it makes once per
-  machine at ReadyToBoot.
+  EDK II's RAM disk driver, the user's request, which it makes once per
+  machine at ReadyToBoot, and the boot-failure signal: the boot manager
+  reports a boot option that fails to load or to start as a status code,
+  and the platform raises the boot-failure event group for it.
 
   The scenario describes everything in fw_cfg opt/zr/recovery/settings,
   lines of key=value: url, user, password (the agent files), image-url,
@@ -35,6 +37,7 @@ extern "C" {
 #include <Protocol/RamDiskFactory.h>
 #include <Protocol/RecoveryService.h>
 #include <Protocol/RecoverySettings.h>
+#include <Protocol/ReportStatusCodeHandler.h>
 }
 
 namespace {
@@ -300,6 +303,28 @@ VOID EFIAPI OnReadyToBoot(EFI_EVENT Event, VOID *)
   DEBUG((DEBUG_INFO, "ZR-RECOVERY request returned: %r\n", Status));
 }
 
+/// A boot option that failed to load or to start: booting the OS failed.
+EFI_STATUS EFIAPI OnStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value, UINT32, EFI_GUID *,
+                               EFI_STATUS_CODE_DATA *)
+{
+  constexpr EFI_STATUS_CODE_VALUE kLoadError = EFI_SOFTWARE_DXE_BS_DRIVER | EFI_SW_DXE_BS_EC_BOOT_OPTION_LOAD_ERROR;
+  constexpr EFI_STATUS_CODE_VALUE kFailed = EFI_SOFTWARE_DXE_BS_DRIVER | EFI_SW_DXE_BS_EC_BOOT_OPTION_FAILED;
+  if (((Type & EFI_STATUS_CODE_TYPE_MASK) != EFI_ERROR_CODE) || ((Value != kLoadError) && (Value != kFailed))) {
+    return EFI_SUCCESS;
+  }
+  DEBUG((DEBUG_INFO, "ZR-RECOVERY boot option failed, signalling the boot failure\n"));
+  EfiEventGroupSignal(&gZrBootFailureEventGuid);
+  return EFI_SUCCESS;
+}
+
+VOID ListenForBootFailures()
+{
+  EFI_RSC_HANDLER_PROTOCOL *Router = nullptr;
+  if (!EFI_ERROR(gBS->LocateProtocol(&gEfiRscHandlerProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Router)))) {
+    Router->Register(OnStatusCode, TPL_CALLBACK);
+  }
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI RecoveryPlatformEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
@@ -324,6 +349,7 @@ extern "C" EFI_STATUS EFIAPI RecoveryPlatformEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   gBS->InstallProtocolInterface(&Marker, &gZrRecoverySmmReadyMarkerGuid, EFI_NATIVE_INTERFACE, nullptr);
   EFI_EVENT Event = nullptr;
   EfiCreateEventReadyToBootEx(TPL_CALLBACK, OnReadyToBoot, nullptr, &Event);
+  ListenForBootFailures();
   DEBUG((DEBUG_INFO, "ZR-RECOVERY platform (key %lu bytes): %r\n", KeySize, Status));
   return EFI_SUCCESS;
 }

@@ -38,6 +38,24 @@ constexpr CHAR16 kCustomSuffix[] = {'_', 'C', 'U', 'S', 'T', 'O', 'M', '_', 'B',
 // Large; kept out of the stack.
 constinit FormDefaults mDefaults = {};
 
+/// The board's own defaults for bytes that no form question holds: every
+/// USB port group, port, the docking and the rear option port start
+/// enabled, as a new machine's ports work out of the box.
+VOID ApplyBoardDefaults(const VarstoreInfo &Info, UINT8 *Buffer, UINTN Size)
+{
+  if ((StrCmp(Info.Name, MutableText(u"ExUsbPortConfig"_c16)) != 0) || (Size != sizeof(ZR_EX_USB_PORT_CONFIG))) {
+    return;
+  }
+  auto *Ports = reinterpret_cast<ZR_EX_USB_PORT_CONFIG *>(Buffer);
+  Ports->AllUsbPorts = 1;
+  for (ZR_USB_PORT_GROUP &Group : Ports->Group) {
+    Group.Enable = 1;
+    SetMem(Group.Port, sizeof(Group.Port), 1);
+  }
+  Ports->Docking = 1;
+  Ports->RearOptionPort = 1;
+}
+
 BOOLEAN IsVolatile(const VarstoreInfo &Info)
 {
   for (const char16_t *Name : kVolatileNames) {
@@ -189,6 +207,7 @@ VOID CreateMissingSettings()
     }
     BOOLEAN Volatile = IsVolatile(Info);
     if (!Volatile) {
+      ApplyBoardDefaults(Info, Buffer.Get(), Info.Size);
       ApplyDefaultPatches(mDefaults, Index, Buffer.Get(), Info.Size);
     }
     if (!EFI_ERROR(gRT->SetVariable(Info.Name, &Info.Guid, Volatile ? kVolatileAttributes : kStoredAttributes,
