@@ -14,7 +14,7 @@ SET ?=
 ONLY ?=
 export ONLY
 
-.PHONY: help setup firmware run scenarios test fuzz images format format-check
+.PHONY: help setup firmware run scenarios test fuzz bench images format format-check
 
 help:
 	@echo "make run [SCENARIO=name] [SET=\"key=value ...\"]"
@@ -22,6 +22,7 @@ help:
 	@echo "make scenarios             list the prepared machines for 'make run'"
 	@echo "make test [ONLY=pattern]   host tests, then board tests; ONLY narrows both"
 	@echo "make fuzz                  run every fuzz target briefly (FUZZ_SECONDS, FUZZ_SEED)"
+	@echo "make bench                 time the recovery copy against its floor (BENCH_RUNS)"
 	@echo "make images                build the deliverables into \$$ZR_BUILD/Images/"
 	@echo "make format                format our C++ with clang-format 14"
 	@echo "make format-check          check the formatting without changing files"
@@ -46,6 +47,9 @@ test: setup
 
 fuzz: setup
 	@bash Tests/Fuzz/run.sh
+
+bench: firmware
+	@$(PYTHON) Scripts/bench.py
 
 images: setup
 	@Scripts/build-images.sh

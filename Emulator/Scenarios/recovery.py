@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import base64
 import http.server
+import os
 import pathlib
 import socket
 import subprocess
@@ -95,9 +96,15 @@ def sign(directory: pathlib.Path, pem: pathlib.Path, data: bytes) -> bytes:
 
 
 def source_files(run, directory: pathlib.Path, pem: pathlib.Path, *, version: int, bad_signature: bool,
-                 wrong_hash: str | None, extra_lines: str = "") -> dict:
+                 wrong_hash: str | None, extra_lines: str = "", bench_mib: int = 0) -> dict:
     agent = agent_binary(run).read_bytes()
     payload = {AGENT_PATH: agent, "sources/readme.txt": b"recovery agent files\n"}
+    # The bench's set: images of at most 64 MiB each, bench_mib in all.
+    left, number = bench_mib * 1024 * 1024, 1
+    while left > 0:
+        size = min(left, 64 * 1024 * 1024)
+        payload[f"sources/image{number}.bin"] = os.urandom(size)
+        left, number = left - size, number + 1
     text = manifest(directory, payload, version=version, wrong_hash=wrong_hash, extra_lines=extra_lines)
     signature = sign(directory, pem, text)
     if bad_signature:
@@ -113,13 +120,15 @@ def info_log(size: int = 48) -> bytes:
 
 
 def settings(*, request: int, policy: int, embedded: bool, update_allowed: bool, fallback: str,
-             url: str = "") -> str:
+             url: str = "", bench: bool = False) -> str:
     lines = [
         f"request={request}", f"policy={policy:#x}", f"embedded={1 if embedded else 0}",
         f"update-allowed={1 if update_allowed else 0}", f"fallback={fallback}",
         f"image-url={IMAGE_URL}", f"image-user={IMAGE_USER}", f"image-password={IMAGE_PASSWORD}",
         "config-flags=0x5a", "trigger-flags=0x3",
     ]
+    if bench:
+        lines.append("bench=1")
     if url:
         lines += [f"url={url}", f"user={AGENT_USER}", f"password={AGENT_PASSWORD}"]
     return "\n".join(lines) + "\n"
@@ -216,7 +225,7 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
             bad_signature: str = "", bad_hash: str = "", versions: str = "", policy: int = 0x3008,
             update_allowed: bool = False, fallback: str = "fail", info_log_size: int = 48,
             pending_trigger: int = 0, os_request: bool = False, malformed: str = "", drop: bool = False,
-            boot_failure: bool = False):
+            boot_failure: bool = False, bench: int = 0):
     """sources: comma-separated recovery sources among local, embedded and
     one network directory, http or ftp (which allows network recovery).
     bad_signature / bad_hash / malformed: the sources whose manifest is
@@ -224,7 +233,9 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
     no entry. versions: "local=7,embedded=5" gives the agent versions.
     drop: the HTTP server closes the connection halfway through the agent.
     boot_failure: recovery after a boot failure is on, the board is on its
-    fast path, and the only disk of the boot order holds no loader."""
+    fast path, and the only disk of the boot order holds no loader.
+    bench: MiB of images added to the local set, with the pool meter and
+    the copy's floor (make bench)."""
     chosen = [s for s in sources.split(",") if s]
     network = [s for s in chosen if s in ("http", "ftp")]
     if len(network) > 1:
@@ -245,15 +256,16 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
     run.fw_cfg("opt/zr/recovery/key", file=key_file)
     run.fw_cfg("opt/zr/recovery/settings",
                settings(request=request, policy=policy, embedded="embedded" in chosen, update_allowed=update_allowed,
-                        fallback=fallback, url=url))
+                        fallback=fallback, url=url, bench=bench > 0))
 
     for name in chosen:
         files = source_files(run, directory, pem, version=version_of.get(name, 1),
                              bad_signature=name in spoiled_signature,
                              wrong_hash=AGENT_PATH if name in spoiled_hash else None,
-                             extra_lines="this line is no entry\n" if name in spoiled_lines else "")
+                             extra_lines="this line is no entry\n" if name in spoiled_lines else "",
+                             bench_mib=bench if name == "local" else 0)
         if name == "local":
-            run.disk("local", files, label="QK_EMR", kind="ahci")
+            run.disk("local", files, label="QK_EMR", kind="ahci", size_mb=64 + bench + bench // 8)
         elif name == "embedded":
             run.disk("embedded", files, label="ZR_EMR", kind="nvme")
         elif name == "http":

@@ -12,8 +12,12 @@
   image-user, image-password (for the operating system's agent), policy,
   config-flags, trigger-flags (numbers), embedded (1: the NVMe disk is the
   embedded device), update-allowed (1), fallback (ok or fail), request (a
-  trigger type). The 256-byte key is fw_cfg opt/zr/recovery/key.
+  trigger type), bench (1: meter the pool from the RAM disk's creation on,
+  for make bench). The 256-byte key is fw_cfg opt/zr/recovery/key.
 **/
+
+#include "PoolMeter.h"
+#include "RecoveryBench.h"
 
 extern "C" {
 #include <Guid/OsRecoveryVariables.h>
@@ -273,6 +277,9 @@ EFI_STATUS EFIAPI CreateRamDisk(ZR_RAM_DISK_FACTORY_PROTOCOL *, UINT64 Size, EFI
   EFI_DEVICE_PATH_PROTOCOL *Remaining = Path;
   Status = gBS->LocateDevicePath(&gEfiBlockIoProtocolGuid, &Remaining, Handle);
   DEBUG((DEBUG_INFO, "ZR-RECOVERY ram disk of %lu bytes: %r\n", Size, Status));
+  if (NumberSetting("bench", 0) != 0) {
+    StartPoolMeter();
+  }
   return Status;
 }
 
@@ -350,6 +357,11 @@ extern "C" EFI_STATUS EFIAPI RecoveryPlatformEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   EFI_EVENT Event = nullptr;
   EfiCreateEventReadyToBootEx(TPL_CALLBACK, OnReadyToBoot, nullptr, &Event);
   ListenForBootFailures();
+  if (NumberSetting("bench", 0) != 0) {
+    UINT8 Mark = 1;
+    gRT->SetVariable(MutableText(kZrRecoveryBenchVariableName), const_cast<EFI_GUID *>(&kZrRecoveryBenchVariableGuid),
+                     EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(Mark), &Mark);
+  }
   DEBUG((DEBUG_INFO, "ZR-RECOVERY platform (key %lu bytes): %r\n", KeySize, Status));
   return EFI_SUCCESS;
 }

@@ -2,11 +2,18 @@
   A small stand-in for the operating system's recovery agent, booted from
   the RAM disk: it prints what the firmware published for it (never the
   password itself), waits a moment so the screen can be read, and resets.
+  On a bench boot (make bench) it first measures the floor of the copy that
+  brought it there.
 **/
+
+#include "FloorBench.h"
+#include "../RecoveryBench.h"
+#include <Zr/Cxx.h>
 
 extern "C" {
 #include <Guid/OsRecoveryVariables.h>
 #include <Library/BaseLib.h>
+#include <Library/DebugLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
@@ -95,10 +102,22 @@ VOID PrintKey()
   }
 }
 
+BOOLEAN BenchAsked()
+{
+  UINT8 Mark = 0;
+  UINTN Size = sizeof(Mark);
+  return !EFI_ERROR(gRT->GetVariable(MutableText(kZrRecoveryBenchVariableName),
+                                     const_cast<EFI_GUID *>(&kZrRecoveryBenchVariableGuid), nullptr, &Size, &Mark));
+}
+
 }  // namespace
 
-extern "C" EFI_STATUS EFIAPI RecoveryAgentMain(EFI_HANDLE, EFI_SYSTEM_TABLE *)
+extern "C" EFI_STATUS EFIAPI RecoveryAgentMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *)
 {
+  DEBUG((DEBUG_INFO, "ZR-AGENT started\n"));
+  if (BenchAsked()) {
+    MeasureCopyFloor(ImageHandle, u"QK_EMR"_c16);
+  }
   Print(Wide(L"ZR recovery agent: started from the RAM disk\r\n"));
   PrintText(ZR_OS_RECOVERY_IMAGE_SRC_NAME);
   PrintText(ZR_OS_RECOVERY_USERNAME_NAME);
