@@ -1,0 +1,66 @@
+"""The string packages of the deliverables: every text in every stated
+language, each with the same format specifiers as its English (runs on the
+host, over the .uni sources)."""
+import pathlib
+import re
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+LANGUAGES = ("en-US", "da-DA", "de-DE", "es-ES", "fi-FI", "fr-FR", "it-IT", "ja-JA", "nl-BE", "no-NO", "pt-PT",
+             "sv-SV", "zh-CN", "zh-TW", "ru-RU")
+# The board data driver carries only the language names, without Russian.
+NAMES_ONLY = {"BoardDataDxe/BoardDataDxeStrings.uni": tuple(l for l in LANGUAGES if l != "ru-RU")}
+# Packages still carrying English alone; each leaves this list with its translations.
+ENGLISH_ONLY = {
+    "ConfigForms/ConfigFormsStrings.uni",
+    "ReimageAgent/ReimageAgentStrings.uni",
+    "RemoteDiagRunner/RemoteDiagStrings.uni",
+}
+SPECIFIER = re.compile(r"%[-+ 0#,]*(?:\d+|\*)?(?:\.\d+)?[lL]?[a-zA-Z%]")
+STRING = re.compile(r'#string\s+(\w+)((?:\s*#language\s+[\w-]+\s+"(?:[^"\\]|\\.)*")+)')
+TEXT = re.compile(r'#language\s+([\w-]+)\s+"((?:[^"\\]|\\.)*)"')
+
+
+def packages():
+    """The deliverables' .uni files; the emulator's own stand-ins are not ours to ship."""
+    for path in sorted(ROOT.rglob("*.uni")):
+        relative = path.relative_to(ROOT).as_posix()
+        if not relative.startswith(("Emulator/", "Tests/", "Build/")):
+            yield relative, path
+
+
+def read(path: pathlib.Path) -> str:
+    raw = path.read_bytes()
+    return raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8")
+
+
+def strings(text: str) -> dict[str, dict[str, str]]:
+    return {m.group(1): dict(TEXT.findall(m.group(2))) for m in STRING.finditer(text)}
+
+
+def test_every_package_declares_every_language():
+    wrong = []
+    for relative, path in packages():
+        wanted = NAMES_ONLY.get(relative, ("en-US",) if relative in ENGLISH_ONLY else LANGUAGES)
+        declared = tuple(re.findall(r"#langdef\s+([\w-]+)", read(path)))
+        if sorted(declared) != sorted(wanted):
+            wrong.append(f"{relative}: {sorted(set(wanted) ^ set(declared))}")
+    assert not wrong, "languages missing or extra:\n" + "\n".join(wrong)
+
+
+def test_every_text_is_in_every_language_with_the_english_specifiers():
+    missing, mismatched = [], []
+    for relative, path in packages():
+        languages = ("en-US",) if relative in ENGLISH_ONLY else LANGUAGES
+        for name, texts in strings(read(path)).items():
+            english = texts.get("en-US")
+            absent = [l for l in languages if l not in texts]
+            if absent:
+                missing.append(f"{relative} {name}: {', '.join(absent)}")
+            if english is None:
+                continue
+            wanted = sorted(SPECIFIER.findall(english))
+            for language, text in texts.items():
+                if sorted(SPECIFIER.findall(text)) != wanted:
+                    mismatched.append(f"{relative} {name} {language}: {SPECIFIER.findall(text)} != {wanted}")
+    assert not missing, "texts missing in a language:\n" + "\n".join(missing[:40])
+    assert not mismatched, "format specifiers that differ from the English:\n" + "\n".join(mismatched[:40])
