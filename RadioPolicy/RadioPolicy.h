@@ -18,6 +18,12 @@ extern "C" {
 
 namespace Radio {
 
+// The switches of WirelessDevs that the radio policy reads.
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, Gps) == 4, "WirelessDevs GPS");
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, LanWlanSwitching) == 6, "WirelessDevs LAN/WLAN switching");
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, WakeOnWlan) == 9, "WirelessDevs wake on WLAN");
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, TileDeactivate) == 11, "WirelessDevs tile deactivate");
+
 //
 // Known WLAN modules.
 //
