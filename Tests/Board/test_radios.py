@@ -133,3 +133,27 @@ def test_wlan_off_on_a_combined_module_switches_bluetooth_off(board_factory, tmp
     board.send_key("enter")
     board.to_shell(timeout=120)
     assert radio_bytes(board) == {"wlan": OFF, "bluetooth": OFF, "wwan": ON, "gps": ON}
+
+
+WLAN_CASES = {
+    # The module does not answer behind its live link: the radio HOB's ids stand in.
+    "silent module, ids from the HOB": ({"wlan": "silent", "hob": "1 02F08086 00708086 0 0"},
+                                        radios.WLAN_MODULES["combo"], 1, r"ZR-GPIO set 3/15 mode=1 value=1"),
+    # Its driver drives the LED: the WLAN line is left alone.
+    "module that drives its LED": ({"wlan": "led"}, radios.WLAN_MODULES["led"], 1, None),
+    "no module": ({"wlan": "none"}, (0, 0), 0, r"ZR-GPIO set 3/15 mode=1 value=0"),
+}
+
+
+def test_wlan_detection(board_factory):
+    for name, (parameters, ids, offered, line) in WLAN_CASES.items():
+        board = board_factory("radios", **parameters)
+        board.to_shell(timeout=180)
+        assert identity(board)["wlan"] == ids, name
+        assert volatile(board, "PlatformSupport")[4] == offered, name
+        log = board.run.debug_log.read_text(errors="replace")
+        if line:
+            assert re.search(line, log), name
+        else:
+            assert "ZR-GPIO set 3/15" not in log, name
+        board.quit()
