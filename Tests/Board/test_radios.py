@@ -79,6 +79,18 @@ def test_first_boot_finds_the_radios_and_the_next_trusts_the_record(board_factor
     assert radio_bytes(board)["bluetooth"] == ON
 
 
+def test_short_record_counts_as_missing(board_factory):
+    """A record cut short before the Bluetooth bytes is not trusted: the
+    modules are looked for again and the record is written whole."""
+    short = struct.pack("<4I", *radios.WLAN_MODULES["combo"], 0, radios.BLUETOOTH_USB_ID) + bytes(4)
+    board = board_factory("radios", setup=lambda run: run.variable("WirelessDev_ID", SETUP_GUID, short))
+    board.to_shell(timeout=180)
+    assert checkpoints(board, LATE_SCAN_BEGINS) == 1
+    record = identity(board)
+    assert (record["wlan"], record["bluetooth_id"], record["bluetooth_present"]) == \
+        (radios.WLAN_MODULES["combo"], radios.BLUETOOTH_USB_ID, 1)
+
+
 def test_changed_wlan_module_brings_the_scan_back(board_factory):
     board = board_factory("radios")
     board.to_shell(timeout=180)
