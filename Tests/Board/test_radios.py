@@ -12,6 +12,7 @@ from Emulator.Scenarios import radios
 SETUP_GUID = radios.SETUP_GUID
 LATE_SCAN_BEGINS = 0xF0F08C06
 IDENTITY_CHECK_BEGINS = 0xF0F08C0B
+UNSUPPORTED_MODULE = 0xF0B1A000
 RADIO_BYTES = {"wlan": 0x53, "bluetooth": 0x54, "wwan": 0x56, "gps": 0x49}
 # A fresh radio byte with the setting on: 0x0A, user enable, radio on.
 ON, OFF = 0x0F, 0x0A
@@ -77,6 +78,19 @@ def test_first_boot_finds_the_radios_and_the_next_trusts_the_record(board_factor
     support = volatile(board, "PlatformSupport")
     assert support[4] == 1 and support[5] == 1, support.hex()
     assert radio_bytes(board)["bluetooth"] == ON
+
+
+def test_unlisted_usb_modem_in_the_wwan_slot(board_factory):
+    """A modem on the slot's USB port that the platform does not list is
+    reported and still used, as a WWAN and GPS module."""
+    board = board_factory("radios", wwan="usb")
+    board.to_shell(timeout=180)
+    record = identity(board)
+    assert (record["wwan_bus"], record["wwan_combo"], record["wwan"][0]) == (1, 1, radios.WWAN_USB_ID)
+    assert (0x40000002, UNSUPPORTED_MODULE) in board.status_codes()
+    assert re.search(r"ZR-USBPORT set port=24 word=0x0002", board._debug.decode("latin-1"))
+    support = volatile(board, "PlatformSupport")
+    assert support[2] == 1 and support[6] == 1, support.hex()
 
 
 def test_short_record_counts_as_missing(board_factory):
