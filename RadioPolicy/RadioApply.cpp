@@ -14,8 +14,6 @@ namespace {
 
 constexpr UINTN kPsWlanOffered = 4;
 constexpr UINTN kPsBluetoothOffered = 5;
-constexpr UINTN kDevsLanWlanSwitching = 6;
-constexpr UINTN kDevsWakeOnWlan = 9;
 constexpr UINT8 kSwitchingActive = 0x02;
 constexpr UINT16 kPortOn = 2;
 constexpr UINT16 kPortOff = 0;
@@ -64,7 +62,6 @@ VOID ApplyWlanState(BOOLEAN Present)
       EFI_ERROR(ReadRecord(u"SWRF_LEDCTRL"_c16, &gZrSetupVariableGuid, &LedByFirmware, sizeof(LedByFirmware)))) {
     return;
   }
-  CONST UINT8 *DevsBytes = reinterpret_cast<CONST UINT8 *>(&Devs);
   UINT8 Offered[kWirelessDevsSupportSize];
   ReadWirelessDevsSupport(Offered);
 
@@ -75,10 +72,10 @@ VOID ApplyWlanState(BOOLEAN Present)
     Support.Byte[kPsWlanOffered] = FactoryOff ? 0 : 1;
     UINT8 State = ComputeRadioState(CmosBank0Read(kCmosWlan), Devs.Wlan == 1);
     if (gState.Area != nullptr) {
-      BOOLEAN Switching = (DevsBytes[kDevsLanWlanSwitching] == 1) && (DeviceOptions[0] == 1);
+      BOOLEAN Switching = (Devs.LanWlanSwitching == 1) && (DeviceOptions[0] == 1);
       gState.Area[Area::kSwitching] =
         static_cast<UINT8>((gState.Area[Area::kSwitching] & ~kSwitchingActive) | (Switching ? kSwitchingActive : 0));
-      if (DevsBytes[kDevsWakeOnWlan] != 0) {
+      if (Devs.WakeOnWlan != 0) {
         gState.Area[Area::kWakeOnWlan] = 1;
       }
     }

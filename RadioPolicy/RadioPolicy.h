@@ -14,9 +14,16 @@
 
 extern "C" {
 #include <Guid/ZrSetupVariables.h>
+#include <Protocol/PlatformDataArea.h>
 }
 
 namespace Radio {
+
+// The switches of WirelessDevs that the radio policy reads.
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, Gps) == 4, "WirelessDevs GPS");
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, LanWlanSwitching) == 6, "WirelessDevs LAN/WLAN switching");
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, WakeOnWlan) == 9, "WirelessDevs wake on WLAN");
+static_assert(OFFSET_OF(ZR_WIRELESS_DEVS, TileDeactivate) == 11, "WirelessDevs tile deactivate");
 
 //
 // Known WLAN modules.
@@ -150,31 +157,21 @@ enum RadioKind : UINT8 {
   kKindWiGig = 6,
 };
 
-#pragma pack(push, 1)
-struct RadioDeviceEntry {
-  UINT8 TypeCode;
-  UINT8 SubCode;
-  UINT16 Id[4];
-  UINT8 Sequence;
-  UINT8 CmosState;
-  UINT16 Flag;
-  UINT8 Reserved[2];
-};
-#pragma pack(pop)
-static_assert(sizeof(RadioDeviceEntry) == 16, "radio device entry");
+using RadioDeviceEntry = ZR_RADIO_DEVICE_ENTRY;
 
+/// Offsets in the platform data area.
 namespace Area {
-constexpr UINTN kDriverStart16 = 8;
-constexpr UINTN kWwanHandled32 = 10;
-constexpr UINTN kDriverStart8 = 14;
-constexpr UINTN kCount = 15;
-constexpr UINTN kEntries = 24;
-constexpr UINTN kEntryCount = 6;
-constexpr UINTN kSwitching = 120;
-constexpr UINTN kIndexBytes = 121;  ///< of kind 1; kind k at 120 + k
-constexpr UINTN kWakeOnWlan = 202;
-constexpr UINTN kWakeOnWiGig = 203;
-constexpr UINTN kMinimumSize = 204;
+constexpr UINTN kDriverStart16 = OFFSET_OF(ZR_PLATFORM_DATA_AREA, RadioPolicyStarted);
+constexpr UINTN kWwanHandled32 = OFFSET_OF(ZR_PLATFORM_DATA_AREA, WwanSlotHandled);
+constexpr UINTN kDriverStart8 = OFFSET_OF(ZR_PLATFORM_DATA_AREA, RadioPolicyLevel);
+constexpr UINTN kCount = OFFSET_OF(ZR_PLATFORM_DATA_AREA, RadioDeviceCount);
+constexpr UINTN kEntries = OFFSET_OF(ZR_PLATFORM_DATA_AREA, RadioDevices);
+constexpr UINTN kEntryCount = ZR_RADIO_DEVICE_ENTRIES;
+constexpr UINTN kSwitching = OFFSET_OF(ZR_PLATFORM_DATA_AREA, RadioFlags);
+constexpr UINTN kIndexBytes = OFFSET_OF(ZR_PLATFORM_DATA_AREA, RadioKindIndex);  ///< of kind 1; kind k at 120 + k
+constexpr UINTN kWakeOnWlan = OFFSET_OF(ZR_PLATFORM_DATA_AREA, WakeOnWlan);
+constexpr UINTN kWakeOnWiGig = OFFSET_OF(ZR_PLATFORM_DATA_AREA, WakeOnWiGig);
+constexpr UINTN kMinimumSize = sizeof(ZR_PLATFORM_DATA_AREA);
 }  // namespace Area
 
 constexpr UINT8 kIndexValid = 0x40;

@@ -34,11 +34,6 @@ extern DriverState gState;
 
 /// The radio device table of the area (unusable without the area).
 RadioDeviceTable DeviceTable();
-/// A byte of the WirelessDevs copy.
-inline UINT8 DevsByte(UINTN Offset)
-{
-  return reinterpret_cast<CONST UINT8 *>(&gState.Devs)[Offset];
-}
 
 //
 // Variables. A stored copy shorter than the bytes used is unreadable.

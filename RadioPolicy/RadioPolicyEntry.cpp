@@ -41,7 +41,6 @@ constexpr UINT16 kWlanQuestion = 0xC415;
 constexpr UINT16 kBluetoothQuestion = 0xC416;
 constexpr UINT32 kIntelBluetoothId = 0x80878087;
 constexpr UINT8 kWlanLinkKind = kLinkOnlyToLinked | kKindWlanPartner;
-constexpr UINTN kDevsWiGig = 2;
 constexpr UINTN kWirelessDevsFeatureSize = 15;
 constexpr UINTN kWwanIntruderSize = 10;
 
@@ -152,8 +151,7 @@ VOID ApplyWiGigState()
       // The WiGig function of a WLAN module shares the WLAN byte, which ApplyWlanState owns.
       BOOLEAN Linked = (Index != nullptr) && ((*Index & kIndexLinked) != 0);
       UINT8 CmosIndex = Linked ? kCmosWlan : kCmosWiGig;
-      UINT8 State =
-        ComputeRadioState(CmosBank0Read(CmosIndex), reinterpret_cast<CONST UINT8 *>(&Devs)[kDevsWiGig] == 1);
+      UINT8 State = ComputeRadioState(CmosBank0Read(CmosIndex), Devs.WiGig == 1);
       if (!Linked) {
         CmosBank0Write(CmosIndex, State);
       }

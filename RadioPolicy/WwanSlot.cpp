@@ -191,7 +191,7 @@ BOOLEAN DetectWwanOnPcie()
 EFI_STATUS RecordTileModule()
 {
   EFI_STATUS Status = RecordWwanModule(kTileModule, 0, 0, 0, 0);
-  EcUpdateByte(kEcSlotRegister, kEcTileTrack, (DevsByte(11) == 1) ? kEcTileTrack : 0);
+  EcUpdateByte(kEcSlotRegister, kEcTileTrack, (gState.Devs.TileDeactivate == 1) ? kEcTileTrack : 0);
   SetRfidTagPresent(0);
   ClearWwanIntruderDetect();
   return Status;

@@ -8,7 +8,9 @@
 #include <Zr/Pool.h>
 
 extern "C" {
+#include <Library/BaseMemoryLib.h>
 #include <Library/EcRamAccessLib.h>
+#include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
@@ -26,6 +28,8 @@ namespace {
 constexpr UINT32 kSetupAttributes =
   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT8 kChargingThresholdRegister = 0xBE;
+/// Up to the charging threshold at byte 70.
+constexpr UINTN kConfigBytesUsed = 71;
 constexpr UINT8 kGroupsOffWhenAllDisabled[] = {1, 2, 3, 4, 5, 6, kGroupDocking, kRearOptionPort, kGroupAll};
 
 constinit BOOLEAN mRestricted = FALSE;
@@ -56,6 +60,26 @@ BOOLEAN EFIAPI UsbDeviceFilter(ZR_USB_PORT_CONTROL_PROTOCOL *Control, VOID *Rese
   UINT8 Allowed = 0;
   BOOLEAN LookupOk = !EFI_ERROR(Control->GetPortFromDevicePath(Path, &Port, &Flagged, &Allowed));
   return FilterAllows(LookupOk, Port, Flagged != 0, Allowed != 0, Interface->InterfaceClass, mRestricted);
+}
+
+/// ExUsbPortConfig as stored, zero-filled past a shorter copy. A copy without
+/// every byte the driver reads counts as unreadable: its missing bytes would decide ports.
+BOOLEAN ReadPortConfig(ZR_EX_USB_PORT_CONFIG *Config)
+{
+  UINTN Stored = 0;
+  if ((gRT->GetVariable(MutableText(u"ExUsbPortConfig"_c16), &gZrSetupVariableGuid, nullptr, &Stored, nullptr) !=
+       EFI_BUFFER_TOO_SMALL) ||
+      (Stored < kConfigBytesUsed)) {
+    return FALSE;
+  }
+  Zr::PoolPtr<UINT8> Data(static_cast<UINT8 *>(AllocateZeroPool(Stored)));
+  if (!Data || EFI_ERROR(gRT->GetVariable(MutableText(u"ExUsbPortConfig"_c16), &gZrSetupVariableGuid, nullptr, &Stored,
+                                          Data.Get()))) {
+    return FALSE;
+  }
+  ZeroMem(Config, sizeof(*Config));
+  CopyMem(Config, Data.Get(), (Stored < sizeof(*Config)) ? Stored : sizeof(*Config));
+  return TRUE;
 }
 
 BOOLEAN ReadRestricted()
@@ -151,10 +175,7 @@ extern "C" EFI_STATUS EFIAPI UsbPortOptionsMain(EFI_HANDLE ImageHandle, EFI_SYST
   UpdateUsbPortImplementation(Implementation);
 
   ZR_EX_USB_PORT_CONFIG Config;
-  UINTN Size = sizeof(Config);
-  Status = gRT->GetVariable(MutableText(u"ExUsbPortConfig"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Config);
-  // A short copy is unreadable: its missing bytes would decide ports.
-  if (!EFI_ERROR(Status) && (Size == sizeof(Config))) {
+  if (ReadPortConfig(&Config)) {
     Zr::ByteView Bytes = Zr::BytesOf(Config);
     ApplyUsbPortConfig(Bytes);
     if (AllDisabled) {

@@ -40,6 +40,8 @@ _CMOS_BANK_SIZES = (128, 256)
 _CMOS_CHECKSUM_FIRST, _CMOS_CHECKSUM_LAST, _CMOS_CHECKSUM_HIGH = 0x10, 0x5D, 0x5E
 # What the keyboard controller answers to the EC-version command on a fresh board.
 DEFAULT_EC_VERSION = b"000100"
+# PCR register 0 of root-port port ids 0x80 and 0x81: each port is the function of its own number.
+DEFAULT_ROOT_PORT_CONFIG = (0x3210, 0x7654)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -146,6 +148,8 @@ def fresh_state() -> bytearray:
     state._put(L["PCH_P2SB_CONFIG"], 2, _INTEL)
     state._put(L["PCH_P2SB_CONFIG"] + 2, 2, _P2SB_DEVICE_ID)
     _put_ec_version(state, DEFAULT_EC_VERSION)
+    for index, value in enumerate(DEFAULT_ROOT_PORT_CONFIG):
+        state._put(L["ROOT_PORT_CONFIG"] + 4 * index, 4, value)
     return state.data
 
 
@@ -166,7 +170,9 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
                   pad_dw0: dict[int, int] | None = None, pad_locks=(), pad_tx_locks=(),
                   pad_owners: dict[int, int] | None = None,
                   pcr: dict[tuple[int, int], int] | None = None,
-                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None) -> bytearray:
+                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None,
+                  pcie_modules: dict[int, tuple[int, int]] | None = None, silent_modules=(),
+                  root_port_config: tuple[int, int] | None = None) -> bytearray:
     """The state bytes for these knobs (see write_initial_state)."""
     if pch not in SERIES:
         raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
@@ -208,6 +214,15 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
         group, number = _pad(state.series, pad)
         shift = 4 * (number % 8)
         state.update_pcr(group.community, group.pad_own + 4 * (number // 8), 0xF << shift, owner << shift)
+    for index, value in enumerate(root_port_config or ()):
+        state._put(L["ROOT_PORT_CONFIG"] + 4 * index, 4, value)
+    for function, (vid_did, subsystem_id) in (pcie_modules or {}).items():
+        function = _index(function, L["ROOT_PORT_FUNCTIONS"], "root port 00:1C")
+        state._put(L["ROOT_PORT_MODULE_PRESENT"] + function, 1, 1)
+        state._put(L["ROOT_PORT_MODULE_VID_DID"] + 4 * function, 4, vid_did)
+        state._put(L["ROOT_PORT_MODULE_SUBSYSTEM"] + 4 * function, 4, subsystem_id)
+    for function in silent_modules:
+        state._put(L["ROOT_PORT_MODULE_SILENT"] + _index(function, L["ROOT_PORT_FUNCTIONS"], "root port 00:1C"), 1, 1)
     return state.data
 
 
@@ -232,13 +247,33 @@ def write_initial_state(path: str | os.PathLike, **knobs) -> None:
     "", leave the controller silent after them); ec_ct_number: the battery's
     CT number (1 to 14 characters) that EC RAM register 0xCF gives one
     character per read, from the first again after the last (unset: 0xCF is
-    the plain byte of ec_ram).
+    the plain byte of ec_ram); pcie_modules {function of 00:1C: (VidDid,
+    SubsystemId)}: a module in the slot of that root port (vendor and
+    subsystem vendor in the low halves), silent_modules: functions whose
+    module is present but does not answer (powered off), root_port_config
+    (dword of port id 0x80, of 0x81): the function of each root port, 4 bits
+    a port (default: port n is function n).
     """
     data = initial_state(**knobs)
     path = pathlib.Path(path)
     temporary = path.with_name(path.name + ".new")
     temporary.write_bytes(data)
     temporary.replace(path)
+
+
+def set_pcie_module(path: str | os.PathLike, function: int, ids: tuple[int, int] | None) -> None:
+    """Puts a module (VidDid, SubsystemId) into the slot of root port 00:1C
+    function, or takes it out (None), in a board's state file in place: a
+    running board sees it at once, as after swapping the module."""
+    function = _index(function, L["ROOT_PORT_FUNCTIONS"], "root port 00:1C")
+    vid_did, subsystem_id = ids or (0, 0)
+    with open(path, "r+b") as state:
+        for offset, size, value in ((L["ROOT_PORT_MODULE_VID_DID"] + 4 * function, 4, vid_did),
+                                    (L["ROOT_PORT_MODULE_SUBSYSTEM"] + 4 * function, 4, subsystem_id),
+                                    (L["ROOT_PORT_MODULE_SILENT"] + function, 1, 0),
+                                    (L["ROOT_PORT_MODULE_PRESENT"] + function, 1, int(ids is not None))):
+            state.seek(offset)
+            state.write(value.to_bytes(size, "little"))
 
 
 def qemu_args(run_dir: str | os.PathLike) -> list[str]:
@@ -279,6 +314,9 @@ class ModelState(_Registers):
         self.kbc_phase = self._get(L["KBC_PHASE"], 1)
         self.ec_version_queries = self._get(L["KBC_VERSION_QUERIES"], 4)
         self.ec_ct_next = self._get(L["EC_CT_NEXT"], 1)
+        self.root_port_secondary = self.data[L["ROOT_PORT_SECONDARY"]:L["ROOT_PORT_SECONDARY"] + 8]
+        self.root_port_slot_implemented = self.data[L["ROOT_PORT_SLOT_IMPLEMENTED"]:
+                                                    L["ROOT_PORT_SLOT_IMPLEMENTED"] + 8]
 
     @property
     def cmos_checksum(self) -> int:

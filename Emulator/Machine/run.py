@@ -89,6 +89,7 @@ class Run:
         self._socket_dir: pathlib.Path | None = None
         self.qmp_path = self._socket("qmp.sock")
         self.disks: dict[str, _disks.Disk] = {}
+        self._usb_devices: list[str] = []
         self._fw_cfg: list[str] = []
         self._variables: list[tuple[str, uuid.UUID, bytes, int]] = []
         self._knobs: dict = {}
@@ -133,6 +134,13 @@ class Run:
                             size_mb=size_mb, esp=esp)
         self.disks[name] = disk
         return disk
+
+    def usb_device(self, device: str, port: int, *backend: str) -> None:
+        """A QEMU USB device ("usb-serial,chardev=x") on QEMU's USB port port
+        (1..4), with the -chardev... arguments of its backend. The xHCI
+        controller lists its USB 3 ports first: a device that runs at super
+        speed is on root port port - 1, any other on root port port + 3."""
+        self._usb_devices += [*backend, "-device", f"{device},bus=zr-xhci.0,port={port}"]
 
     def variable(self, name: str, guid: uuid.UUID | str, data: bytes,
                  attributes: int = varstore.NV_BS_RT) -> None:
@@ -245,8 +253,8 @@ class Run:
     def _disk_args(self) -> list[str]:
         args: list[str] = []
         sata_port = 0
-        if any(d.kind == "usb" for d in self.disks.values()):
-            args += ["-device", "qemu-xhci,id=zr-xhci"]
+        if self._usb_devices or any(d.kind == "usb" for d in self.disks.values()):
+            args += ["-device", "qemu-xhci,id=zr-xhci", *self._usb_devices]
         for disk in self.disks.values():
             drive = f"disk-{disk.name}"
             args += ["-drive", f"if=none,id={drive},format=raw,file={disk.path}"]

@@ -175,11 +175,14 @@ typedef struct {
   UINT8 WiGig;
   UINT8 Wwan;
   UINT8 Gps;
+  UINT8 Reserved5;
   UINT8 LanWlanSwitching;
-  UINT8 WakeOnWlan;
-  UINT8 Nfc;
+  UINT8 Reserved7;
   UINT8 WwanWakeOnSms;
-  UINT8 Reserved[23];
+  UINT8 WakeOnWlan;
+  UINT8 BluetoothWake;
+  UINT8 TileDeactivate;
+  UINT8 Reserved[20];
 } ZR_WIRELESS_DEVS;
 
 /// ExUsbPortConfig: the per-group USB port enables.

@@ -30,6 +30,18 @@ def test_switched_off_port_refuses_its_stick(board_factory):
     assert implementation is not None and implementation.data[:10] == bytes([1, 3, 2, 0, 0, 0, 0, 0, 0, 1])
 
 
+def test_stored_settings_need_every_byte_used(board_factory):
+    """The driver reads ExUsbPortConfig up to byte 70: a copy that ends there
+    still decides the ports, one byte shorter decides nothing."""
+    board = board_factory("usb-ports", cleared=2, config_size=71)
+    board.wait_debug(r"(?i)ZR-USBPORT set port=1 word=0x002e", timeout=120)
+    board.to_shell(timeout=180)
+    short = board_factory("usb-ports", cleared=2, config_size=70)
+    short.to_shell(timeout=180)
+    assert "ZR-USBPORT set port=1 " not in short.run.debug_log.read_text(errors="replace")
+    assert "PORTTWO" in volume_labels(short)
+
+
 def test_all_ports_on_keeps_both_sticks(board_factory):
     board = board_factory("usb-ports")
     board.wait_debug(r"(?i)ZR-USBPORT set port=1 word=0x003e", timeout=120)

@@ -3,7 +3,9 @@
   hands each access to its device. Owned ranges: EC ports 0x62/0x66, upper
   CMOS ports 0x72/0x73, the keyboard controller's ports 0x60/0x64 (only
   during the EC-version exchange), the ECAM functions of bus 0 device 0x1F at
-  0xF00F8000, and the PCH private configuration window at 0xFD000000.
+  0xF00F8000 and of the root ports 00:1C at 0xF00E0000, device 0 of the bus
+  lent to a root port (0x78), and the PCH private configuration window at
+  0xFD000000.
 **/
 
 #include <BoardModel/Bus.h>
@@ -16,6 +18,11 @@ namespace {
 
 constexpr UINT64 kPchEcamBase = 0xF00F8000;  // 0xF0000000 | 0:1F.0 << 12
 constexpr UINT64 kPchEcamEnd = 0xF0100000;
+constexpr UINT64 kEcamBase = 0xF0000000;
+constexpr UINT64 kRootPortEcamBase = kEcamBase | (UINT64{kRootPortDevice} << 15);
+constexpr UINT64 kRootPortEcamEnd = kRootPortEcamBase + 0x8000;
+constexpr UINT64 kLentBusBase = kEcamBase | (UINT64{kRootPortLentBus} << 20);
+constexpr UINT64 kLentBusEnd = kLentBusBase + 0x8000;  // device 0
 constexpr UINT64 kPcrBase = 0xFD000000;
 constexpr UINT64 kPcrEnd = 0xFE000000;
 constexpr UINT32 kLpcFunction = 0;
@@ -24,6 +31,14 @@ constexpr UINT32 kP2sbFunction = 1;
 BOOLEAN InPchEcam(UINT64 Address)
 {
   return (Address >= kPchEcamBase) && (Address < kPchEcamEnd);
+}
+BOOLEAN InRootPortEcam(UINT64 Address)
+{
+  return (Address >= kRootPortEcamBase) && (Address < kRootPortEcamEnd);
+}
+BOOLEAN InLentBus(UINT64 Address)
+{
+  return (Address >= kLentBusBase) && (Address < kLentBusEnd);
 }
 BOOLEAN InPcr(UINT64 Address)
 {
@@ -90,13 +105,19 @@ UINT32 OffsetOf(UINT64 Address)
   return static_cast<UINT32>(Address & 0xFFFF);
 }
 
+UINT32 PcrDword(const BoardState &State, UINT8 PortId, UINT32 Offset)
+{
+  return IsRootPortPcr(PortId) ? RootPortPcrRead32(State.RootPorts, PortId, Offset)
+                               : PcrRead32(State.Pch, PortId, Offset);
+}
+
 /// Narrow and wide accesses are served from the dwords they cover.
-UINT64 ReadPcr(const PchState &Pch, UINT64 Address, UINT32 Width)
+UINT64 ReadPcr(const BoardState &State, UINT64 Address, UINT32 Width)
 {
   UINT64 Value = 0;
   for (UINT32 Index = 0; Index < Width; Index++) {
     UINT32 Offset = OffsetOf(Address + Index);
-    UINT32 Dword = PcrRead32(Pch, PortIdOf(Address + Index), Offset & ~3u);
+    UINT32 Dword = PcrDword(State, PortIdOf(Address + Index), Offset & ~3u);
     Value |= static_cast<UINT64>((Dword >> (8 * (Offset & 3))) & 0xFF) << (8 * Index);
   }
   return Value;
@@ -136,7 +157,7 @@ BOOLEAN Owns(Space Kind, UINT64 Address)
     return (Address == kEcDataPort) || (Address == kEcCommandPort) || (Address == kCmosIndexPort) ||
            (Address == kCmosDataPort) || IsKbcPort(Address);
   }
-  return InPchEcam(Address) || InPcr(Address);
+  return InPchEcam(Address) || InRootPortEcam(Address) || InLentBus(Address) || InPcr(Address);
 }
 
 BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value)
@@ -158,8 +179,16 @@ BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64
     *Value = Result;
   } else if (InPchEcam(Address)) {
     *Value = ReadConfig(State.Pch, Address, Width);
+  } else if (InRootPortEcam(Address)) {
+    *Value = RootPortReadConfig(State.RootPorts, static_cast<UINT32>((Address - kRootPortEcamBase) >> 12),
+                                static_cast<UINT32>(Address & 0xFFF), Width);
+  } else if (InLentBus(Address)) {
+    BOOLEAN FunctionZero = Address < kLentBusBase + 0x1000;
+    *Value = FunctionZero
+               ? ModuleReadConfig(State.RootPorts, kRootPortLentBus, static_cast<UINT32>(Address & 0xFFF), Width)
+               : AllOnes(Width);
   } else {
-    *Value = ReadPcr(State.Pch, Address, Width);
+    *Value = ReadPcr(State, Address, Width);
   }
   return TRUE;
 }
@@ -178,7 +207,12 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
     }
   } else if (InPchEcam(Address)) {
     WriteConfig(State.Pch, Address, Width, Value);
-  } else {
+  } else if (InRootPortEcam(Address)) {
+    RootPortWriteConfig(State.RootPorts, static_cast<UINT32>((Address - kRootPortEcamBase) >> 12),
+                        static_cast<UINT32>(Address & 0xFFF), Width, Value);
+  } else if (InLentBus(Address)) {
+    // the modules' configuration is read-only here
+  } else if (!IsRootPortPcr(PortIdOf(Address))) {
     WritePcr(State.Pch, Address, Width, Value);
   }
   return TRUE;
@@ -204,6 +238,7 @@ VOID Reset(BoardState &State)
   LpcReset(State.Pch);
   P2sbReset(State.Pch);
   KbcReset(State.Kbc);
+  RootPortReset(State.RootPorts);
 }
 
 BOOLEAN HasLayout(const BoardState &State)

@@ -53,6 +53,20 @@ BOOLEAN PcrHolds(UINT8 PortId, UINT32 Offset);
 UINT32 PcrRead32(const PchState &Pch, UINT8 PortId, UINT32 Offset);
 VOID PcrWrite32(PchState &Pch, UINT8 PortId, UINT32 Offset, UINT32 Value, PcrPath Path);
 
+// PCIe root ports 00:1C.0..7 and their modules. A module answers on the
+// bus its port currently forwards (the product lends bus 0x78 to a port that
+// is not enumerated yet); the port ids 0x80/0x81 of the private configuration
+// space give the function number of each port.
+constexpr UINT8 kRootPortDevice = 0x1C;
+constexpr UINT8 kRootPortLentBus = ZR_BOARD_ROOT_PORT_LENT_BUS;
+BOOLEAN IsRootPortPcr(UINT8 PortId);
+UINT32 RootPortPcrRead32(const RootPortState &Ports, UINT8 PortId, UINT32 Offset);
+UINT64 RootPortReadConfig(const RootPortState &Ports, UINT32 Function, UINT32 Offset, UINT32 Width);
+VOID RootPortWriteConfig(RootPortState &Ports, UINT32 Function, UINT32 Offset, UINT32 Width, UINT64 Value);
+/// The configuration space of device 0 function 0 on Bus, which a port forwards to its module.
+UINT64 ModuleReadConfig(const RootPortState &Ports, UINT8 Bus, UINT32 Offset, UINT32 Width);
+VOID RootPortReset(RootPortState &Ports);
+
 }  // namespace Zr::Board
 
 #endif

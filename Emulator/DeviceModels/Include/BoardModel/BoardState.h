@@ -101,6 +101,20 @@ struct EcCtNumberState {
   UINT8 Next;
 };
 
+/// The PCH's PCIe root ports 00:1C.0..7 (ECAM at 0xF00E0000) with the module
+/// behind each. Only what a probe of the link and of the module reads is kept:
+/// the bus numbers, the slot-implemented bit, presence and the module's ids.
+struct RootPortState {
+  UINT32 PortConfig[2];  ///< PCR register 0 of port ids 0x80, 0x81: the function of each port, 4 bits a port
+  UINT8 Secondary[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+  UINT8 Subordinate[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+  UINT8 SlotImplemented[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+  UINT8 ModulePresent[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+  UINT8 ModuleSilent[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+  UINT32 ModuleVidDid[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+  UINT32 ModuleSubsystemId[ZR_BOARD_ROOT_PORT_FUNCTIONS];
+};
+
 struct BoardState {
   StateHeader Header;
   EcState Ec;
@@ -108,6 +122,7 @@ struct BoardState {
   PchState Pch;
   KbcState Kbc;
   EcCtNumberState EcCt;
+  RootPortState RootPorts;
 };
 
 #pragma pack(pop)
@@ -145,6 +160,14 @@ static_assert(OFFSET_OF(BoardState, Kbc.VersionQueries) == ZR_BOARD_KBC_VERSION_
 static_assert(OFFSET_OF(BoardState, EcCt.Characters) == ZR_BOARD_EC_CT_CHARACTERS);
 static_assert(OFFSET_OF(BoardState, EcCt.Length) == ZR_BOARD_EC_CT_LENGTH);
 static_assert(OFFSET_OF(BoardState, EcCt.Next) == ZR_BOARD_EC_CT_NEXT);
+static_assert(OFFSET_OF(BoardState, RootPorts.PortConfig) == ZR_BOARD_ROOT_PORT_CONFIG);
+static_assert(OFFSET_OF(BoardState, RootPorts.Secondary) == ZR_BOARD_ROOT_PORT_SECONDARY);
+static_assert(OFFSET_OF(BoardState, RootPorts.Subordinate) == ZR_BOARD_ROOT_PORT_SUBORDINATE);
+static_assert(OFFSET_OF(BoardState, RootPorts.SlotImplemented) == ZR_BOARD_ROOT_PORT_SLOT_IMPLEMENTED);
+static_assert(OFFSET_OF(BoardState, RootPorts.ModulePresent) == ZR_BOARD_ROOT_PORT_MODULE_PRESENT);
+static_assert(OFFSET_OF(BoardState, RootPorts.ModuleSilent) == ZR_BOARD_ROOT_PORT_MODULE_SILENT);
+static_assert(OFFSET_OF(BoardState, RootPorts.ModuleVidDid) == ZR_BOARD_ROOT_PORT_MODULE_VID_DID);
+static_assert(OFFSET_OF(BoardState, RootPorts.ModuleSubsystemId) == ZR_BOARD_ROOT_PORT_MODULE_SUBSYSTEM);
 
 }  // namespace Zr::Board
 

@@ -10,8 +10,8 @@
 #define ZR_BOARD_STATE_LAYOUT_H_
 
 #define ZR_BOARD_STATE_MAGIC   0x5342525A  // "ZRBS"
-#define ZR_BOARD_STATE_VERSION 2
-#define ZR_BOARD_STATE_SIZE    0x5460
+#define ZR_BOARD_STATE_VERSION 3
+#define ZR_BOARD_STATE_SIZE    0x54D0
 #define ZR_BOARD_FILE_SIZE     0x100000  // the shared memory behind it
 
 // Header
@@ -63,5 +63,17 @@
 #define ZR_BOARD_EC_CT_LENGTH     0x545E  // 0: register 0xCF is a plain RAM byte
 #define ZR_BOARD_EC_CT_NEXT       0x545F
 #define ZR_BOARD_EC_CT_CAPACITY   14
+
+// PCH PCIe root ports 00:1C.0..7 and the module behind each
+#define ZR_BOARD_ROOT_PORT_CONFIG           0x5460  // 2 UINT32: PCR register 0 of port ids 0x80 and 0x81
+#define ZR_BOARD_ROOT_PORT_SECONDARY        0x5468  // 8 bytes, by function
+#define ZR_BOARD_ROOT_PORT_SUBORDINATE      0x5470  // 8 bytes
+#define ZR_BOARD_ROOT_PORT_SLOT_IMPLEMENTED 0x5478  // 8 bytes
+#define ZR_BOARD_ROOT_PORT_MODULE_PRESENT   0x5480  // 8 bytes
+#define ZR_BOARD_ROOT_PORT_MODULE_SILENT    0x5488  // 8 bytes: present, but its configuration space does not answer
+#define ZR_BOARD_ROOT_PORT_MODULE_VID_DID   0x5490  // 8 UINT32
+#define ZR_BOARD_ROOT_PORT_MODULE_SUBSYSTEM 0x54B0  // 8 UINT32: subsystem vendor in the low half
+#define ZR_BOARD_ROOT_PORT_FUNCTIONS        8
+#define ZR_BOARD_ROOT_PORT_LENT_BUS         0x78
 
 #endif

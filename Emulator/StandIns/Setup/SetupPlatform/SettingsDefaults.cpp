@@ -29,8 +29,9 @@ constexpr UINT32 kVolatileAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VAR
 // Rebuilt at every boot by the setup driver and by other platform code;
 // the defaults never touch them and create them volatile.
 constexpr const char16_t *kVolatileNames[] = {
-  u"PlatformSupport",     u"SetupMiscMemFlags",   u"SetupMemFlags", u"SecurityMemFlags", u"ZrCpuFlags",
-  u"MudAndSysIdsDisplay", u"RestoreApplyDisplay", u"PwDisplay",     u"TollvaneDisplay",  u"LidguardInfo",
+  u"PlatformSupport", u"SetupMiscMemFlags",   u"SetupMemFlags",       u"SecurityMemFlags",
+  u"ZrCpuFlags",      u"MudAndSysIdsDisplay", u"RestoreApplyDisplay", u"PwDisplay",
+  u"TollvaneDisplay", u"LidguardInfo",        u"WirelessDevsSupport", u"SWRF_LEDCTRL",
 };
 
 constexpr CHAR16 kCustomSuffix[] = {'_', 'C', 'U', 'S', 'T', 'O', 'M', '_', 'B', 'S', 0};
