@@ -117,3 +117,50 @@ def pd_payload(major: int, minor: int, third: int, *, corrupt: bool = False, siz
     struct.pack_into("<I", data, 0x3FC9, count)
     struct.pack_into("<H", data, 0x3FD6, 0x4359)
     return bytes(data)
+
+
+def me_version_dword(version: tuple[int, int, int, int]) -> int:
+    """What the update manager sees of an ME version: minor left out."""
+    major, _, hotfix, build = version
+    if build > 9999:
+        build = 0
+    return (major & 0xFF) << 24 | (hotfix & 0xFF) << 16 | (build // 100) << 8 | build % 100
+
+
+def update_keys(run) -> tuple[pathlib.Path, pathlib.Path]:
+    """The update manager's and the crypto service's keys of this run, given
+    to the board; their PEM files sign the images."""
+    manager, manager_modulus = make_key(run.dir, "update-key")
+    crypto, crypto_modulus = make_key(run.dir, "detached-key")
+    (run.dir / "update-key.bin").write_bytes(manager_modulus)
+    (run.dir / "detached-key.bin").write_bytes(crypto_modulus)
+    run.fw_cfg("opt/zr/update/key", file=run.dir / "update-key.bin")
+    run.fw_cfg("opt/zr/crypto/detached-key", file=run.dir / "detached-key.bin")
+    return manager, crypto
+
+
+def hand_over(run, number: int, image: bytes) -> pathlib.Path:
+    """An image the update manager hands over once."""
+    path = run.dir / f"update-image-{number}.bin"
+    path.write_bytes(image)
+    run.fw_cfg(f"opt/zr/update/image-{number}", file=path)
+    return path
+
+
+def package_file(run, name: str, data: bytes) -> pathlib.Path:
+    """A file of the update package (ReadUpdateFile)."""
+    path = run.dir / f"package-{name}"
+    path.write_bytes(data)
+    run.fw_cfg(f"opt/zr/update/files/{name}", file=path)
+    return path
+
+
+SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
+
+
+def me_enabled_in_setup(run) -> None:
+    """MeOptions with the ME enabled: byte 9 for the ME driver (byte 0 is setup's own switch)."""
+    from Emulator.Machine import varstore
+    options = bytearray(59)
+    options[0] = options[9] = 1
+    run.variable("MeOptions", SETUP_GUID, bytes(options), varstore.NV_BS_RT)
