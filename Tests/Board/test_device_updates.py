@@ -26,9 +26,9 @@ def test_me_update_is_promoted_at_the_next_boot(board_factory):
     board = board_factory("me-update")
     board.wait_debug(r"ZR-MESTATE \d+ -> 1", timeout=180)
     board.wait_debug(r"ZR-UPDATE progress " + ME_TITLE + r" 100%")
-    board.wait_debug(r"ZR-MESTATE 1 -> 2")
     new = images.me_version_dword(me_update.NEW)
-    board.wait_debug(rf"ZR-UPDATE status MePending attempt=0x{new:08x} status=0 current=0x{new:08x}")
+    board.wait_debug(rf"ZR-UPDATE status MePending attempt=0x{new:08X} status=0 current=0x{new:08X}")
+    board.wait_debug(r"ZR-MESTATE 1 -> 2")
     boot_done(board)
     assert board.model_state().me.ftpr == me_update.NEW
     board.reset()
