@@ -6,7 +6,7 @@
   first: the firmware-update client (GET_INFO, START, DATA, END), the
   sensor-hub client and the file client ("bios2ish"). An update takes
   effect when its END arrives and the image it carried parses; an update
-  cut short by a reset of the interface leaves the ME in recovery.
+  cut short by a loss of power leaves the ME in recovery.
 **/
 
 #include <BoardModel/MeHost.h>
@@ -519,10 +519,17 @@ VOID MeHostReset(BoardState &State)
   MeState &Me = State.Me;
   Me.QueueHead = Me.QueueTail = 0;
   Me.Connected = 0;
+}
+
+VOID MePowerOn(BoardState &State)
+{
+  MeState &Me = State.Me;
+  MeHostReset(State);
   if (Me.SessionOpen) {
     // The update was cut short: the firmware it was replacing is gone.
     Me.SessionOpen = 0;
     Me.EndPending = 0;
+    Me.FaultEndNever = 0;  // the hang lasts until the power goes
     Me.Interrupted = 1;
     Me.CurrentState = 2;
   }

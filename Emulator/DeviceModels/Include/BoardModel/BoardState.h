@@ -238,6 +238,7 @@ static_assert(OFFSET_OF(BoardState, Me.PartialUpdates) == ZR_BOARD_ME_PARTIAL_UP
 static_assert(OFFSET_OF(BoardState, Me.PdtWrites) == ZR_BOARD_ME_PDT_WRITES);
 static_assert(OFFSET_OF(BoardState, Me.SessionOpen) == ZR_BOARD_ME_SESSION_OPEN);
 static_assert(OFFSET_OF(BoardState, Me.Interrupted) == ZR_BOARD_ME_INTERRUPTED);
+static_assert(OFFSET_OF(BoardState, Me.SessionTotal) == ZR_BOARD_ME_SESSION_TOTAL);
 static_assert(OFFSET_OF(BoardState, Me.Pdt) == ZR_BOARD_ME_PDT);
 static_assert(OFFSET_OF(BoardState, Me.Queue) == ZR_BOARD_ME_QUEUE);
 static_assert(OFFSET_OF(BoardState, Me.Received) == ZR_BOARD_ME_RECEIVED);

@@ -84,6 +84,7 @@
 #define ZR_BOARD_ME_PDT_WRITES         0x5488  // UINT32
 #define ZR_BOARD_ME_SESSION_OPEN       0x548C
 #define ZR_BOARD_ME_INTERRUPTED        0x548E
+#define ZR_BOARD_ME_SESSION_TOTAL      0x5494  // UINT32: bytes of the last update session
 #define ZR_BOARD_ME_PDT                0x54BC  // the last calibration file
 #define ZR_BOARD_ME_PDT_CAPACITY       0x400
 #define ZR_BOARD_ME_QUEUE              0x58BC  // answers waiting for the host

@@ -24,9 +24,12 @@ enum class MeAnswer : UINT8 { Message, None, TooLong };
 /// body longer than Capacity is dropped (TooLong, *Length its size).
 MeAnswer MeHostReceive(BoardState &State, UINT8 *Buffer, UINT32 Capacity, UINT32 *Length, UINT8 *MeAddress);
 
-/// The host reset its interface: answers are dropped, and an update that
-/// was running is lost, which leaves the ME in recovery.
+/// The host reset its interface: answers and connections are dropped.
 VOID MeHostReset(BoardState &State);
+
+/// The platform powered on: an update that was running when the power went
+/// is lost, which leaves the ME in recovery.
+VOID MePowerOn(BoardState &State);
 
 /// The ME's mode as the host interface reports it (0 normal).
 UINT32 MeHostMode(const BoardState &State);
