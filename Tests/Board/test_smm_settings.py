@@ -1,0 +1,64 @@
+"""The KBC power management in SMM on the board: ACPI mode switched by
+software SMI, and S3 and S5 entry leaving the EC registers and the radio pad
+as the setup choices ask."""
+import pytest
+
+from Emulator.DeviceModels import board as models
+
+ACPI_ENABLE, ACPI_DISABLE = 0xF0, 0xF1
+TRAP_S3, TRAP_S5 = 0xA3, 0xA5
+EC_ACPI_MODE = 0x82
+ACPI_PROGRESS = [0xF0F000F0, 0xF0F00000]
+
+
+def smi(board, value):
+    board.shell(f"mm B2 {value:02X} -IO -w 1 -n")
+
+
+def sleep_entry(board, trap, command, sx_type):
+    smi(board, trap)
+    board.wait_debug(rf"ZR-SMM ec-sleep command={command}\b")
+    board.wait_debug(rf"ZR-SMM sx-entry type={sx_type} done")
+    return board.model_state()
+
+
+def radio_pad(state):
+    return state.pad_dw0(models.pad_id(1, 3)) & 1
+
+
+@pytest.fixture
+def shell_board(board_factory, request):
+    board = board_factory("smm-settings", **getattr(request, "param", {}))
+    board.to_shell(timeout=180)
+    return board
+
+
+def test_acpi_mode_follows_the_software_smi(shell_board):
+    board = shell_board
+    assert board.model_state().ec_ram[EC_ACPI_MODE] & 0x04 == 0
+    for _ in range(2):  # a second enable leaves the same state
+        smi(board, ACPI_ENABLE)
+        board.wait_debug(r"(?i)ZR-SMM sw-smi 0xf0 status=Success")
+        assert board.model_state().ec_ram[EC_ACPI_MODE] & 0x04
+    progress = [value for _, value in board.status_codes() if value in ACPI_PROGRESS]
+    assert progress == ACPI_PROGRESS * 2, [hex(v) for v in progress]
+    smi(board, ACPI_DISABLE)
+    board.wait_debug(r"(?i)ZR-SMM sw-smi 0xf1 status=Success")
+    assert board.model_state().ec_ram[EC_ACPI_MODE] & 0x04 == 0
+
+
+@pytest.mark.parametrize("shell_board, deep", [({"deep_s3": 1}, 0xFF), ({"deep_s3": 0}, 0x00)],
+                         indirect=["shell_board"])
+def test_s3_then_s5_entry_leave_the_ec_and_the_radio_pad(shell_board, deep):
+    board = shell_board
+    assert radio_pad(board.model_state()) == 0
+    state = sleep_entry(board, TRAP_S3, 22, 3)
+    assert (state.ec_ram[0xF1], state.ec_ram[0xF2]) == (deep, deep)
+    assert state.ec_ram[0xEC] & 0x02, "the KBC power option reaches the EC at S3"
+    assert radio_pad(state) == 1, "no WWAN wake asked: the radio line stays driven"
+
+    state = sleep_entry(board, TRAP_S5, 23, 5)
+    assert (state.ec_ram[0xF1], state.ec_ram[0xF2]) == (deep, deep)
+    assert state.ec_ram[0x78] & 0x04, "the KBC boot option reaches the EC at S5"
+    assert state.ec_ram[0xEA] & 0x10 == 0, "no wake by WLAN from S5"
+    assert state.ec_ram[0xEA] & 0x04, "S5 without the connected-device option sets bit 2"
