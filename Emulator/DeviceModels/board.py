@@ -36,6 +36,7 @@ _CHIP = {L["SERIES_H"]: 3, L["SERIES_LP"]: 4}
 LPC_DEVICE_ID = {"lp": 0x9D84, "h": 0xA305}
 _INTEL = 0x8086
 _P2SB_DEVICE_ID = 0x9D20
+_XHCI_DEVICE_ID = 0x9D2F
 _CMOS_BANK_SIZES = (128, 256)
 _CMOS_CHECKSUM_FIRST, _CMOS_CHECKSUM_LAST, _CMOS_CHECKSUM_HIGH = 0x10, 0x5D, 0x5E
 # What the keyboard controller answers to the EC-version command on a fresh board.
@@ -146,6 +147,11 @@ def fresh_state() -> bytearray:
     state._put(L["PCH_P2SB_CONFIG"], 2, _INTEL)
     state._put(L["PCH_P2SB_CONFIG"] + 2, 2, _P2SB_DEVICE_ID)
     _put_ec_version(state, DEFAULT_EC_VERSION)
+    state._put(L["XHCI_CONFIG"], 2, _INTEL)
+    state._put(L["XHCI_CONFIG"] + 2, 2, _XHCI_DEVICE_ID)
+    state._put(L["XHCI_CONFIG"] + 4, 1, 0x06)
+    state._put(L["XHCI_CONFIG"] + 0x10, 4, L["XHCI_BAR"] | 4)
+    state._put(L["XHCI_USB2_PORTS"], 4, 10 << 8)
     return state.data
 
 
@@ -166,7 +172,9 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
                   pad_dw0: dict[int, int] | None = None, pad_locks=(), pad_tx_locks=(),
                   pad_owners: dict[int, int] | None = None,
                   pcr: dict[tuple[int, int], int] | None = None,
-                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None) -> bytearray:
+                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None,
+                  xhci_usb2pdo: int = 0, xhci_usb3pdo: int = 0, xhci_usb2_ports: int | None = None,
+                  xhci_pdo_locked: bool = False) -> bytearray:
     """The state bytes for these knobs (see write_initial_state)."""
     if pch not in SERIES:
         raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
@@ -192,6 +200,11 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
             raise ValueError(f"the CT number has 1 to {L['EC_CT_CAPACITY']} characters, not {len(ct)}")
         state.data[L["EC_CT_CHARACTERS"]:L["EC_CT_CHARACTERS"] + len(ct)] = ct
         state._put(L["EC_CT_LENGTH"], 1, len(ct))
+    state._put(L["XHCI_USB2PDO"], 4, xhci_usb2pdo)
+    state._put(L["XHCI_USB3PDO"], 4, xhci_usb3pdo)
+    if xhci_usb2_ports is not None:
+        state._put(L["XHCI_USB2_PORTS"], 4, xhci_usb2_ports << 8)
+    state._put(L["XHCI_PDO_LOCKED"], 1, int(bool(xhci_pdo_locked)))
     state._put(L["CMOS_BANK_SIZE"], 2, cmos_bank_size)
     for index, value in (cmos or {}).items():
         state._put(L["CMOS_BYTES"] + _index(index, cmos_bank_size, "upper CMOS"), 1, value)
@@ -232,7 +245,9 @@ def write_initial_state(path: str | os.PathLike, **knobs) -> None:
     "", leave the controller silent after them); ec_ct_number: the battery's
     CT number (1 to 14 characters) that EC RAM register 0xCF gives one
     character per read, from the first again after the last (unset: 0xCF is
-    the plain byte of ec_ram).
+    the plain byte of ec_ram); xhci_usb2pdo and xhci_usb3pdo: the
+    controller's port-disable overrides, xhci_usb2_ports its USB2 port
+    count (default 10), xhci_pdo_locked: the overrides keep no write.
     """
     data = initial_state(**knobs)
     path = pathlib.Path(path)
@@ -279,6 +294,10 @@ class ModelState(_Registers):
         self.kbc_phase = self._get(L["KBC_PHASE"], 1)
         self.ec_version_queries = self._get(L["KBC_VERSION_QUERIES"], 4)
         self.ec_ct_next = self._get(L["EC_CT_NEXT"], 1)
+        self.xhci_usb2pdo = self._get(L["XHCI_USB2PDO"], 4)
+        self.xhci_usb3pdo = self._get(L["XHCI_USB3PDO"], 4)
+        self.xhci_pdo_writes = self._get(L["XHCI_PDO_WRITES"], 4)
+        self.xhci_pulses = self._get(L["XHCI_PULSES"], 4)
 
     @property
     def cmos_checksum(self) -> int:

@@ -9,36 +9,36 @@
 
 #include <Uefi.h>
 
-#define ZR_DISPLAY_DATA_AREA_PROTOCOL_GUID \
-  { \
-    0x149A10A5, 0x9D06, 0x4C6B, \
-    { \
-      0xBE, 0x44, 0x08, 0x92, 0xCE, 0x20, 0x61, 0xAC \
-    } \
+#define ZR_DISPLAY_DATA_AREA_PROTOCOL_GUID                                                                             \
+  {                                                                                                                    \
+    0x149A10A5, 0x9D06, 0x4C6B,                                                                                        \
+    {                                                                                                                  \
+      0xBE, 0x44, 0x08, 0x92, 0xCE, 0x20, 0x61, 0xAC                                                                   \
+    }                                                                                                                  \
   }
 
-#define ZR_CHIPSET_DATA_AREA_PROTOCOL_GUID \
-  { \
-    0x1C4C501A, 0x8CDC, 0x4D1F, \
-    { \
-      0x86, 0x39, 0x27, 0xE9, 0x04, 0x94, 0x94, 0xC1 \
-    } \
+#define ZR_CHIPSET_DATA_AREA_PROTOCOL_GUID                                                                             \
+  {                                                                                                                    \
+    0x1C4C501A, 0x8CDC, 0x4D1F,                                                                                        \
+    {                                                                                                                  \
+      0x86, 0x39, 0x27, 0xE9, 0x04, 0x94, 0x94, 0xC1                                                                   \
+    }                                                                                                                  \
   }
 
-#define ZR_SYSTEM_DATA_AREA_PROTOCOL_GUID \
-  { \
-    0xC77AE556, 0x40A3, 0x41C0, \
-    { \
-      0xAC, 0xE6, 0x71, 0x43, 0x8C, 0x60, 0xF8, 0x71 \
-    } \
+#define ZR_SYSTEM_DATA_AREA_PROTOCOL_GUID                                                                              \
+  {                                                                                                                    \
+    0xC77AE556, 0x40A3, 0x41C0,                                                                                        \
+    {                                                                                                                  \
+      0xAC, 0xE6, 0x71, 0x43, 0x8C, 0x60, 0xF8, 0x71                                                                   \
+    }                                                                                                                  \
   }
 
-#define ZR_GPE_STATUS_DATA_AREA_PROTOCOL_GUID \
-  { \
-    0xF7987EA4, 0xDDF5, 0x4364, \
-    { \
-      0x83, 0x56, 0x37, 0x45, 0x57, 0xB0, 0xF8, 0xFD \
-    } \
+#define ZR_GPE_STATUS_DATA_AREA_PROTOCOL_GUID                                                                          \
+  {                                                                                                                    \
+    0xF7987EA4, 0xDDF5, 0x4364,                                                                                        \
+    {                                                                                                                  \
+      0x83, 0x56, 0x37, 0x45, 0x57, 0xB0, 0xF8, 0xFD                                                                   \
+    }                                                                                                                  \
   }
 
 #define ZR_DISPLAY_ID_COUNT 5

@@ -7,12 +7,12 @@
 
 #include <Uefi.h>
 
-#define ZR_ACPI_ENABLE_HOOK_PROTOCOL_GUID \
-  { \
-    0x1FA677CE, 0x3D9B, 0x4ACA, \
-    { \
-      0xB6, 0x3C, 0x0A, 0xFA, 0x7B, 0x68, 0x4A, 0xA8 \
-    } \
+#define ZR_ACPI_ENABLE_HOOK_PROTOCOL_GUID                                                                              \
+  {                                                                                                                    \
+    0x1FA677CE, 0x3D9B, 0x4ACA,                                                                                        \
+    {                                                                                                                  \
+      0xB6, 0x3C, 0x0A, 0xFA, 0x7B, 0x68, 0x4A, 0xA8                                                                   \
+    }                                                                                                                  \
   }
 
 typedef struct {

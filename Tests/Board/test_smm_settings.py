@@ -1,6 +1,7 @@
-"""The KBC power management in SMM on the board: ACPI mode switched by
-software SMI, and S3 and S5 entry leaving the EC registers and the radio pad
-as the setup choices ask."""
+"""The SMM drivers on the board: ACPI mode switched by software SMI, S3 and
+S5 entry leaving the EC registers and the radio pad as the setup choices
+ask, and the "UCFG" USB port configuration applied in both modes (and
+refused when its table lies in SMRAM)."""
 import pytest
 
 from Emulator.DeviceModels import board as models
@@ -62,3 +63,22 @@ def test_s3_then_s5_entry_leave_the_ec_and_the_radio_pad(shell_board, deep):
     assert state.ec_ram[0x78] & 0x04, "the KBC boot option reaches the EC at S5"
     assert state.ec_ram[0xEA] & 0x10 == 0, "no wake by WLAN from S5"
     assert state.ec_ram[0xEA] & 0x04, "S5 without the connected-device option sets bit 2"
+
+
+# The sender's table: even USB2 ports and the first three USB3 ports enabled, all usable.
+USB2_DISABLED, USB3_DISABLED = 0x2AA, 0x38
+
+
+@pytest.mark.parametrize("shell_board, applied", [({"usb_mode": 1}, True), ({"usb_mode": 2}, True),
+                                                   ({"usb_mode": 0}, False)], indirect=["shell_board"])
+def test_usb_port_configuration_reaches_the_controller(shell_board, applied):
+    board = shell_board
+    board.wait_debug(r"ZR-UCFG smram status=Invalid Parameter")
+    board.wait_debug(r"ZR-UCFG load status=Success")
+    state = board.model_state()
+    if applied:
+        assert (state.xhci_usb2pdo, state.xhci_usb3pdo) == (USB2_DISABLED, USB3_DISABLED)
+        assert state.xhci_pdo_writes == 2, "written once, whatever the mode"
+    else:
+        assert (state.xhci_usb2pdo, state.xhci_usb3pdo, state.xhci_pdo_writes) == (0, 0, 0)
+    assert state.xhci_pulses == 0, "the overrides kept their values: no reset sequence"

@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
   size_t Steps = (Size - 1) / StepSize;
   size_t Tail = 1 + Steps * StepSize;
   memset(gArena, 0, sizeof(gArena));
-  size_t Fill = (Size - Tail < ArenaSize - sizeof(USB_PORT_CONFIG_MESSAGE)) ? Size - Tail
-                                                                            : ArenaSize - sizeof(USB_PORT_CONFIG_MESSAGE);
+  size_t Fill = (Size - Tail < ArenaSize - sizeof(USB_PORT_CONFIG_MESSAGE))
+                  ? Size - Tail
+                  : ArenaSize - sizeof(USB_PORT_CONFIG_MESSAGE);
   memmove(gArena + sizeof(USB_PORT_CONFIG_MESSAGE), Data + Tail, Fill);
 
   USB_PORT_CONFIG_MESSAGE InSmram;

@@ -3,7 +3,9 @@
   hands each access to its device. Owned ranges: EC ports 0x62/0x66, upper
   CMOS ports 0x72/0x73, the keyboard controller's ports 0x60/0x64 (only
   during the EC-version exchange), the ECAM functions of bus 0 device 0x1F at
-  0xF00F8000, and the PCH private configuration window at 0xFD000000.
+  0xF00F8000, the xHCI function 00:14.0 at 0xF00A0000 with its BAR window
+  and the scratch BAR window at 0xFE600000, and the PCH private
+  configuration window at 0xFD000000.
 **/
 
 #include <BoardModel/Bus.h>
@@ -18,12 +20,28 @@ constexpr UINT64 kPchEcamBase = 0xF00F8000;  // 0xF0000000 | 0:1F.0 << 12
 constexpr UINT64 kPchEcamEnd = 0xF0100000;
 constexpr UINT64 kPcrBase = 0xFD000000;
 constexpr UINT64 kPcrEnd = 0xFE000000;
+constexpr UINT64 kXhciEcamBase = 0xF00A0000;  // 0xF0000000 | 0:14.0 << 12
+constexpr UINT64 kXhciWindowSize = 0x10000;
+constexpr UINT64 kXhciScratchBar = 0xFE600000;  // where the pulse sequence moves the BAR for a moment
 constexpr UINT32 kLpcFunction = 0;
 constexpr UINT32 kP2sbFunction = 1;
 
 BOOLEAN InPchEcam(UINT64 Address)
 {
   return (Address >= kPchEcamBase) && (Address < kPchEcamEnd);
+}
+BOOLEAN InXhciConfig(UINT64 Address)
+{
+  return (Address >= kXhciEcamBase) && (Address < kXhciEcamBase + 0x1000);
+}
+BOOLEAN InXhciWindow(UINT64 Address)
+{
+  return ((Address >= ZR_BOARD_XHCI_BAR) && (Address < ZR_BOARD_XHCI_BAR + kXhciWindowSize)) ||
+         ((Address >= kXhciScratchBar) && (Address < kXhciScratchBar + kXhciWindowSize));
+}
+UINT32 XhciWindowOffset(UINT64 Address)
+{
+  return static_cast<UINT32>(Address & (kXhciWindowSize - 1));
 }
 BOOLEAN InPcr(UINT64 Address)
 {
@@ -136,7 +154,7 @@ BOOLEAN Owns(Space Kind, UINT64 Address)
     return (Address == kEcDataPort) || (Address == kEcCommandPort) || (Address == kCmosIndexPort) ||
            (Address == kCmosDataPort) || IsKbcPort(Address);
   }
-  return InPchEcam(Address) || InPcr(Address);
+  return InPchEcam(Address) || InPcr(Address) || InXhciConfig(Address) || InXhciWindow(Address);
 }
 
 BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value)
@@ -158,6 +176,10 @@ BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64
     *Value = Result;
   } else if (InPchEcam(Address)) {
     *Value = ReadConfig(State.Pch, Address, Width);
+  } else if (InXhciConfig(Address)) {
+    *Value = XhciReadConfig(State.Xhci, static_cast<UINT32>(Address - kXhciEcamBase), Width);
+  } else if (InXhciWindow(Address)) {
+    *Value = XhciReadMmio(State.Xhci, XhciWindowOffset(Address), Width);
   } else {
     *Value = ReadPcr(State.Pch, Address, Width);
   }
@@ -178,6 +200,10 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
     }
   } else if (InPchEcam(Address)) {
     WriteConfig(State.Pch, Address, Width, Value);
+  } else if (InXhciConfig(Address)) {
+    XhciWriteConfig(State.Xhci, static_cast<UINT32>(Address - kXhciEcamBase), Width, Value);
+  } else if (InXhciWindow(Address)) {
+    XhciWriteMmio(State.Xhci, XhciWindowOffset(Address), Width, Value);
   } else {
     WritePcr(State.Pch, Address, Width, Value);
   }
@@ -204,6 +230,7 @@ VOID Reset(BoardState &State)
   LpcReset(State.Pch);
   P2sbReset(State.Pch);
   KbcReset(State.Kbc);
+  XhciReset(State.Xhci);
 }
 
 BOOLEAN HasLayout(const BoardState &State)

@@ -53,6 +53,13 @@ BOOLEAN PcrHolds(UINT8 PortId, UINT32 Offset);
 UINT32 PcrRead32(const PchState &Pch, UINT8 PortId, UINT32 Offset);
 VOID PcrWrite32(PchState &Pch, UINT8 PortId, UINT32 Offset, UINT32 Value, PcrPath Path);
 
+// xHCI controller 00:14.0: configuration space and the registers of its BAR.
+UINT64 XhciReadConfig(const XhciState &Xhci, UINT32 Offset, UINT32 Width);
+VOID XhciWriteConfig(XhciState &Xhci, UINT32 Offset, UINT32 Width, UINT64 Value);
+UINT64 XhciReadMmio(const XhciState &Xhci, UINT32 Offset, UINT32 Width);
+VOID XhciWriteMmio(XhciState &Xhci, UINT32 Offset, UINT32 Width, UINT64 Value);
+VOID XhciReset(XhciState &Xhci);
+
 }  // namespace Zr::Board
 
 #endif

@@ -169,8 +169,8 @@ EFI_STATUS InstallDispatchers()
     Status = gSmst->SmmInstallProtocolInterface(&Handle, &gEfiSmmSxDispatch2ProtocolGuid, EFI_NATIVE_INTERFACE, &gSx);
   }
   if (!EFI_ERROR(Status)) {
-    Status = gSmst->SmmInstallProtocolInterface(&Handle, &gEfiSmmPowerButtonDispatch2ProtocolGuid,
-                                                EFI_NATIVE_INTERFACE, &gPowerButton);
+    Status = gSmst->SmmInstallProtocolInterface(&Handle, &gEfiSmmPowerButtonDispatch2ProtocolGuid, EFI_NATIVE_INTERFACE,
+                                                &gPowerButton);
   }
   return Status;
 }

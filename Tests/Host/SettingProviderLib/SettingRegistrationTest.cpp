@@ -129,8 +129,14 @@ EFI_STATUS EFIAPI FakeInstall(EFI_HANDLE *Handle, EFI_GUID *Guid, EFI_INTERFACE_
   return gInstallStatus;
 }
 
-EFI_STATUS EFIAPI Slot0(UINT16 *) { return EFI_SUCCESS; }
-EFI_STATUS EFIAPI Slot3(UINT16 *) { return EFI_UNSUPPORTED; }
+EFI_STATUS EFIAPI Slot0(UINT16 *)
+{
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI Slot3(UINT16 *)
+{
+  return EFI_UNSUPPORTED;
+}
 
 TEST_F(SettingRegistrationTest, ARecordIsRegisteredAloneAndGetsItsOwnOpsTable)
 {

@@ -22,7 +22,7 @@ TEST(AcpiModeAreasTest, ListedVideoRoms)
     UINT16 Vendor, Device;
     BOOLEAN Listed;
   } const Cases[] = {
-    {0x8086, 0x5904, TRUE},  {0x8086, 0x59D0, TRUE}, {0x8086, 0x3ECC, TRUE},
+    {0x8086, 0x5904, TRUE},  {0x8086, 0x59D0, TRUE},  {0x8086, 0x3ECC, TRUE},
     {0x8086, 0x5916, FALSE}, {0x1002, 0x5904, FALSE}, {0x8086, 0xCC00, FALSE},  // only the low byte counts
   };
   for (const Case &C : Cases) {

@@ -101,6 +101,20 @@ struct EcCtNumberState {
   UINT8 Next;
 };
 
+/// The xHCI controller 00:14.0: its configuration space and, in its BAR, the
+/// USB2/USB3 port-disable overrides, the USB2 port count, PORTSC and 0x80E0.
+struct XhciState {
+  UINT8 Config[256];
+  UINT32 Usb2Pdo;
+  UINT32 Usb3Pdo;
+  UINT32 Usb2Ports;
+  UINT32 Pulses;
+  UINT8 PdoLocked;
+  UINT8 Reserved0[3];
+  UINT32 PdoWrites;
+  UINT32 PortSc[ZR_BOARD_XHCI_PORTSC_COUNT];
+};
+
 struct BoardState {
   StateHeader Header;
   EcState Ec;
@@ -108,6 +122,7 @@ struct BoardState {
   PchState Pch;
   KbcState Kbc;
   EcCtNumberState EcCt;
+  XhciState Xhci;
 };
 
 #pragma pack(pop)
@@ -145,6 +160,14 @@ static_assert(OFFSET_OF(BoardState, Kbc.VersionQueries) == ZR_BOARD_KBC_VERSION_
 static_assert(OFFSET_OF(BoardState, EcCt.Characters) == ZR_BOARD_EC_CT_CHARACTERS);
 static_assert(OFFSET_OF(BoardState, EcCt.Length) == ZR_BOARD_EC_CT_LENGTH);
 static_assert(OFFSET_OF(BoardState, EcCt.Next) == ZR_BOARD_EC_CT_NEXT);
+static_assert(OFFSET_OF(BoardState, Xhci.Config) == ZR_BOARD_XHCI_CONFIG);
+static_assert(OFFSET_OF(BoardState, Xhci.Usb2Pdo) == ZR_BOARD_XHCI_USB2PDO);
+static_assert(OFFSET_OF(BoardState, Xhci.Usb3Pdo) == ZR_BOARD_XHCI_USB3PDO);
+static_assert(OFFSET_OF(BoardState, Xhci.Usb2Ports) == ZR_BOARD_XHCI_USB2_PORTS);
+static_assert(OFFSET_OF(BoardState, Xhci.Pulses) == ZR_BOARD_XHCI_PULSES);
+static_assert(OFFSET_OF(BoardState, Xhci.PdoLocked) == ZR_BOARD_XHCI_PDO_LOCKED);
+static_assert(OFFSET_OF(BoardState, Xhci.PdoWrites) == ZR_BOARD_XHCI_PDO_WRITES);
+static_assert(OFFSET_OF(BoardState, Xhci.PortSc) == ZR_BOARD_XHCI_PORTSC);
 
 }  // namespace Zr::Board
 

@@ -10,8 +10,8 @@
 #define ZR_BOARD_STATE_LAYOUT_H_
 
 #define ZR_BOARD_STATE_MAGIC   0x5342525A  // "ZRBS"
-#define ZR_BOARD_STATE_VERSION 2
-#define ZR_BOARD_STATE_SIZE    0x5460
+#define ZR_BOARD_STATE_VERSION 3
+#define ZR_BOARD_STATE_SIZE    0x55F8
 #define ZR_BOARD_FILE_SIZE     0x100000  // the shared memory behind it
 
 // Header
@@ -63,5 +63,17 @@
 #define ZR_BOARD_EC_CT_LENGTH     0x545E  // 0: register 0xCF is a plain RAM byte
 #define ZR_BOARD_EC_CT_NEXT       0x545F
 #define ZR_BOARD_EC_CT_CAPACITY   14
+
+// xHCI controller 00:14.0: configuration space and the port-disable registers of its BAR
+#define ZR_BOARD_XHCI_CONFIG       0x5460  // 256 bytes
+#define ZR_BOARD_XHCI_USB2PDO      0x5560  // UINT32
+#define ZR_BOARD_XHCI_USB3PDO      0x5564  // UINT32
+#define ZR_BOARD_XHCI_USB2_PORTS   0x5568  // UINT32: the dword at BAR + 0x8008 (count in bits 15-8)
+#define ZR_BOARD_XHCI_PULSES       0x556C  // UINT32: times bit 25 of BAR + 0x80E0 was set
+#define ZR_BOARD_XHCI_PDO_LOCKED   0x5570  // the override registers keep their value
+#define ZR_BOARD_XHCI_PDO_WRITES   0x5574  // UINT32
+#define ZR_BOARD_XHCI_PORTSC       0x5578  // 32 UINT32
+#define ZR_BOARD_XHCI_PORTSC_COUNT 32
+#define ZR_BOARD_XHCI_BAR          0xFE500000
 
 #endif
