@@ -1,7 +1,10 @@
 """The SMM drivers on the board: ACPI mode switched by software SMI, S3 and
 S5 entry leaving the EC registers and the radio pad as the setup choices
-ask, and the "UCFG" USB port configuration applied in both modes (and
-refused when its table lies in SMRAM)."""
+ask, the "UCFG" USB port configuration applied in both modes (and refused
+when its table lies in SMRAM), and the settings of the SMM registry listed,
+read and written from outside SMM, live and in their "F10Repset" companion."""
+import re
+
 import pytest
 
 from Emulator.DeviceModels import board as models
@@ -9,6 +12,7 @@ from Emulator.DeviceModels import board as models
 ACPI_ENABLE, ACPI_DISABLE = 0xF0, 0xF1
 TRAP_S3, TRAP_S5 = 0xA3, 0xA5
 EC_ACPI_MODE = 0x82
+SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 ACPI_PROGRESS = [0xF0F000F0, 0xF0F00000]
 
 
@@ -82,3 +86,35 @@ def test_usb_port_configuration_reaches_the_controller(shell_board, applied):
     else:
         assert (state.xhci_usb2pdo, state.xhci_usb3pdo, state.xhci_pdo_writes) == (0, 0, 0)
     assert state.xhci_pulses == 0, "the overrides kept their values: no reset sequence"
+
+
+def settings(board, phase):
+    board.wait_debug(rf"ZR-SETTING {phase} count=\d+", timeout=120)
+    found = {}
+    for match in re.finditer(rf"ZR-SETTING {phase} id=(\d+) name=(.*?) live=(-?\d+) repset=(-?\d+) readonly=(\d)",
+                             board._debug.decode("latin-1")):
+        found[match.group(2)] = tuple(int(match.group(i)) for i in (1, 3, 4, 5))
+    return found
+
+
+@pytest.mark.parametrize("shell_board", [{"hide_microphone": 1, "write_live": (24000, 0),
+                                          "write_repset": (23030, 0)}], indirect=True)
+def test_settings_through_the_registry_live_and_repset(shell_board):
+    board = shell_board
+    before, after = settings(board, "before"), settings(board, "after")
+    # Hidden by the audio data and by the DPTF defaults (byte 2 clear): never registered. The
+    # storage ports stay away too: this board publishes no port map.
+    assert not {"Microphone", "High Performance", "SATA0"} & set(before), sorted(before)
+    for name in ("Audio Device", "Internal Speakers", "Headphone Output", "Intel Dynamic Tuning",
+                 "Prompt on Memory Size Change", "ZR Application Driver"):
+        assert name in before, (name, sorted(before))
+    assert before["Audio Device"] == (24000, 1, 1, 0)
+    assert before["Intel Dynamic Tuning"] == (23030, 1, 1, 0)
+    assert before["ZR Application Driver"][2] == 1, "the companion made from the record, its byte set at load"
+    assert after["Audio Device"] == (24000, 0, 1, 0), "the live write leaves the companion"
+    assert after["Intel Dynamic Tuning"] == (23030, 1, 0, 0), "the companion write leaves the live value"
+    assert len(re.findall(r"ZR-SETTING write id=\d+ repset=\d value=0 status=Success", board._debug.decode())) == 2
+    audio = board.variable("SystemAudioDevice", SETUP_GUID)
+    live, repset = board.variable("DptfOptions", SETUP_GUID), board.variable("DptfOptionsF10Repset", SETUP_GUID)
+    assert audio.data[:4] == bytes([0, 1, 1, 1])
+    assert (live.data[0], repset.data[0]) == (1, 0)

@@ -20,6 +20,7 @@ enum TrapValue : UINT8 { TrapS3 = 0xA3, TrapS4 = 0xA4, TrapS5 = 0xA5, TrapPowerB
 EFI_STATUS InstallDispatchers();
 EFI_STATUS InstallEcMailbox();
 EFI_STATUS InstallDataAreas();
+EFI_STATUS InstallSettingRegistry();
 
 }  // namespace SmmPlatform
 

@@ -13,5 +13,8 @@ extern "C" EFI_STATUS EFIAPI SmmPlatformEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
   if (!EFI_ERROR(Status)) {
     Status = SmmPlatform::InstallDispatchers();
   }
+  if (!EFI_ERROR(Status)) {
+    Status = SmmPlatform::InstallSettingRegistry();
+  }
   return Status;
 }
