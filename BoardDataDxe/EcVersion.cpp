@@ -7,67 +7,18 @@
 #include <Zr/Tpl.h>
 
 extern "C" {
+#include <Library/EcRamAccessLib.h>
 #include <Library/IoLib.h>
-#include <Library/TimerLib.h>
 }
 
 namespace BoardData {
 namespace {
 
-constexpr UINT16 kKbcDataPort = 0x60;
-constexpr UINT16 kKbcStatusPort = 0x64;
-constexpr UINT8 kKbcOutputFull = BIT0;
-constexpr UINT8 kKbcInputFull = BIT1;
-constexpr UINT32 kKbcPollLimit = 0x20000;
-constexpr UINT32 kKbcPollDelayUs = 15;
+constexpr ZR_CONTROLLER_PORTS kKbcPorts = {ZR_KBC_DATA_PORT, ZR_KBC_STATUS_PORT};
 constexpr UINT8 kKbcCommandByte = 0x60;
 constexpr UINT8 kKbcCommandEcVersion = 0xD7;
 
 constinit CHAR8 mEcVersionText[6] = {};
-
-BOOLEAN WaitInputEmpty()
-{
-  for (UINT32 Poll = 0; Poll < kKbcPollLimit; Poll++) {
-    if ((IoRead8(kKbcStatusPort) & kKbcInputFull) == 0) {
-      return TRUE;
-    }
-    MicroSecondDelay(kKbcPollDelayUs);
-  }
-  return FALSE;
-}
-
-EFI_STATUS KbcWriteCommand(UINT8 Command)
-{
-  // Stale output would be taken for the answer.
-  UINT32 Drained = 0;
-  while ((IoRead8(kKbcStatusPort) & kKbcOutputFull) != 0) {
-    if (++Drained > kKbcPollLimit) {
-      return EFI_TIMEOUT;
-    }
-    IoRead8(kKbcDataPort);
-    MicroSecondDelay(kKbcPollDelayUs);
-  }
-  if (!WaitInputEmpty()) {
-    return EFI_TIMEOUT;
-  }
-  IoWrite8(kKbcStatusPort, Command);
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS KbcReadData(UINT8 *Value)
-{
-  if (Value == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  for (UINT32 Poll = 0; Poll < kKbcPollLimit; Poll++) {
-    if ((IoRead8(kKbcStatusPort) & kKbcOutputFull) != 0) {
-      *Value = IoRead8(kKbcDataPort);
-      return EFI_SUCCESS;
-    }
-    MicroSecondDelay(kKbcPollDelayUs);
-  }
-  return EFI_TIMEOUT;
-}
 
 UINT32 HexDigit(CHAR8 Character)
 {
@@ -103,16 +54,17 @@ VOID ReadEcVersion()
 {
   // Nothing else may touch ports 0x60/0x64 between the command and its answer.
   Zr::RaisedTplScope HighLevel(TPL_HIGH_LEVEL);
-  if (EFI_ERROR(KbcWriteCommand(kKbcCommandByte)) || !WaitInputEmpty()) {
+  if (EFI_ERROR(ControllerSendCommand(&kKbcPorts, kKbcCommandByte)) ||
+      EFI_ERROR(ControllerWaitStatus(&kKbcPorts, ZR_EC_WAIT_INPUT_EMPTY))) {
     return;
   }
-  IoRead8(kKbcDataPort);
-  if (EFI_ERROR(KbcWriteCommand(kKbcCommandEcVersion))) {
+  IoRead8(kKbcPorts.DataPort);
+  if (EFI_ERROR(ControllerSendCommand(&kKbcPorts, kKbcCommandEcVersion))) {
     return;
   }
   for (CHAR8 &Character : mEcVersionText) {
     UINT8 Byte = 0;
-    if (EFI_ERROR(KbcReadData(&Byte))) {
+    if (EFI_ERROR(ControllerReadData(&kKbcPorts, &Byte))) {
       return;
     }
     Character = static_cast<CHAR8>(Byte);

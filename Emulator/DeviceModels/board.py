@@ -37,6 +37,7 @@ _CHIP = {L["SERIES_H"]: 3, L["SERIES_LP"]: 4}
 LPC_DEVICE_ID = {"lp": 0x9D84, "h": 0xA305}
 _INTEL = 0x8086
 _P2SB_DEVICE_ID = 0x9D20
+_XHCI_DEVICE_ID = 0x9D2F
 _CMOS_BANK_SIZES = (128, 256)
 _CMOS_CHECKSUM_FIRST, _CMOS_CHECKSUM_LAST, _CMOS_CHECKSUM_HIGH = 0x10, 0x5D, 0x5E
 # What the keyboard controller answers to the EC-version command on a fresh board.
@@ -151,6 +152,11 @@ def fresh_state() -> bytearray:
     _put_ec_version(state, DEFAULT_EC_VERSION)
     for index, value in enumerate(DEFAULT_ROOT_PORT_CONFIG):
         state._put(L["ROOT_PORT_CONFIG"] + 4 * index, 4, value)
+    state._put(L["XHCI_CONFIG"], 2, _INTEL)
+    state._put(L["XHCI_CONFIG"] + 2, 2, _XHCI_DEVICE_ID)
+    state._put(L["XHCI_CONFIG"] + 4, 1, 0x06)
+    state._put(L["XHCI_CONFIG"] + 0x10, 4, L["XHCI_BAR"] | 4)
+    state._put(L["XHCI_USB2_PORTS"], 4, 10 << 8)
     return state.data
 
 
@@ -175,7 +181,9 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
                   pcie_modules: dict[int, tuple[int, int]] | None = None, silent_modules=(),
                   root_port_config: tuple[int, int] | None = None,
                   me: dict | None = None, pd: list[dict] | None = None,
-                  pd_handshake_busy: bool = False) -> bytearray:
+                  pd_handshake_busy: bool = False,
+                  xhci_usb2pdo: int = 0, xhci_usb3pdo: int = 0, xhci_usb2_ports: int | None = None,
+                  xhci_pdo_locked: bool = False) -> bytearray:
     """The state bytes for these knobs (see write_initial_state)."""
     if pch not in SERIES:
         raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
@@ -201,6 +209,11 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
             raise ValueError(f"the CT number has 1 to {L['EC_CT_CAPACITY']} characters, not {len(ct)}")
         state.data[L["EC_CT_CHARACTERS"]:L["EC_CT_CHARACTERS"] + len(ct)] = ct
         state._put(L["EC_CT_LENGTH"], 1, len(ct))
+    state._put(L["XHCI_USB2PDO"], 4, xhci_usb2pdo)
+    state._put(L["XHCI_USB3PDO"], 4, xhci_usb3pdo)
+    if xhci_usb2_ports is not None:
+        state._put(L["XHCI_USB2_PORTS"], 4, xhci_usb2_ports << 8)
+    state._put(L["XHCI_PDO_LOCKED"], 1, int(bool(xhci_pdo_locked)))
     state._put(L["CMOS_BANK_SIZE"], 2, cmos_bank_size)
     for index, value in (cmos or {}).items():
         state._put(L["CMOS_BYTES"] + _index(index, cmos_bank_size, "upper CMOS"), 1, value)
@@ -324,7 +337,10 @@ def write_initial_state(path: str | os.PathLike, **knobs) -> None:
     kind, ec_handshake, single_image, image_state, device_mode, fault_flash
     (detail code of a failing flash), silicon_id, version (4 numbers),
     location (5 bytes), module_type); pd_handshake_busy: EC RAM 0x65 keeps
-    what was written.
+    what was written;
+    xhci_usb2pdo and xhci_usb3pdo: the
+    controller's port-disable overrides, xhci_usb2_ports its USB2 port
+    count (default 10), xhci_pdo_locked: the overrides keep no write.
     """
     data = initial_state(**knobs)
     path = pathlib.Path(path)
@@ -413,6 +429,10 @@ class ModelState(_Registers):
         count = self._get(L["PD_HANDSHAKE_COUNT"], 1)
         log = self.data[L["PD_HANDSHAKES"]:L["PD_HANDSHAKES"] + L["PD_HANDSHAKE_LOG"]]
         self.pd_handshakes = [log[i % L["PD_HANDSHAKE_LOG"]] for i in range(max(0, count - L["PD_HANDSHAKE_LOG"]), count)]
+        self.xhci_usb2pdo = self._get(L["XHCI_USB2PDO"], 4)
+        self.xhci_usb3pdo = self._get(L["XHCI_USB3PDO"], 4)
+        self.xhci_pdo_writes = self._get(L["XHCI_PDO_WRITES"], 4)
+        self.xhci_pulses = self._get(L["XHCI_PULSES"], 4)
 
     @property
     def cmos_checksum(self) -> int:

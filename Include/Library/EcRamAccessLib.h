@@ -1,5 +1,7 @@
 /** @file
-  Single bytes of embedded-controller RAM through the ACPI EC interface.
+  Single bytes of embedded-controller RAM through the ACPI EC interface,
+  and the command/data port handshake beneath it, which the keyboard
+  controller at 0x64/0x60 answers too.
 **/
 
 #ifndef ZR_EC_RAM_ACCESS_LIB_H_
@@ -18,6 +20,9 @@
 #define ZR_EC_POLL_LIMIT        0x20000
 #define ZR_EC_POLL_DELAY_US     15
 
+#define ZR_KBC_STATUS_PORT 0x64  ///< read: status; write: command
+#define ZR_KBC_DATA_PORT   0x60
+
 /// EC readiness register: 0 ready, 2 failed, anything else busy.
 #define ZR_EC_READY_REGISTER 0x50
 #define ZR_EC_READY          0
@@ -28,6 +33,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/// A controller's port pair: commands and status on StatusPort, bytes on DataPort.
+typedef struct {
+  UINT16 DataPort;
+  UINT16 StatusPort;
+} ZR_CONTROLLER_PORTS;
+
+/// Waits for ZR_EC_WAIT_OUTPUT_FULL or ZR_EC_WAIT_INPUT_EMPTY: ZR_EC_POLL_LIMIT reads, ZR_EC_POLL_DELAY_US apart.
+EFI_STATUS EFIAPI ControllerWaitStatus(CONST ZR_CONTROLLER_PORTS *Ports, UINT8 Mask);
+
+/// Drains stale output, waits for room and writes Command to the status port.
+EFI_STATUS EFIAPI ControllerSendCommand(CONST ZR_CONTROLLER_PORTS *Ports, UINT8 Command);
+
+/// Waits for room and writes Byte to the data port.
+EFI_STATUS EFIAPI ControllerWriteData(CONST ZR_CONTROLLER_PORTS *Ports, UINT8 Byte);
+
+/// Waits for output and reads it; *Value is written only on success.
+EFI_STATUS EFIAPI ControllerReadData(CONST ZR_CONTROLLER_PORTS *Ports, UINT8 *Value);
 
 /// *Value is written only on success; NULL is refused before any port access.
 EFI_STATUS EFIAPI EcReadRamByte(UINT8 Address, UINT8 *Value);

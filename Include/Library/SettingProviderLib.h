@@ -12,6 +12,7 @@
 #include <Library/BufferWriterLib.h>
 #include <Protocol/SettingRegistry.h>
 #include <Protocol/VariableFieldAccess.h>
+#include <Protocol/VariableRecordOps.h>
 #include <Protocol/VariableRegistry.h>
 
 #ifdef __cplusplus
@@ -94,6 +95,16 @@ BOOLEAN EFIAPI AdjustLastWrittenByte(ZR_BUFFER_WRITER *Writer, INT8 Delta);
 **/
 EFI_STATUS EFIAPI RunVariableRecordOp(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry, ZR_VARIABLE_RECORD *Record, UINTN Slot,
                                       UINT16 *Arg);
+
+/**
+  Registers Record alone with Registry, then installs on a new handle, with
+  Install (the SMM services' protocol install), a pool copy of Slots as its
+  record-ops table. EFI_NOT_FOUND without a registry; the registry's or the
+  install's failure otherwise. The table stays installed for the life of SMM.
+**/
+EFI_STATUS EFIAPI RegisterVariableRecord(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry, ZR_VARIABLE_RECORD *Record,
+                                         CONST ZR_VARIABLE_RECORD_OPS_PROTOCOL *Slots,
+                                         EFI_INSTALL_PROTOCOL_INTERFACE Install);
 
 /**
   Reads variable Name into new pool that the caller frees (*Data must be

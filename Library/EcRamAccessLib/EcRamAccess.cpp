@@ -1,66 +1,32 @@
 /** @file
-  EC RAM reads and writes over ports 0x66 and 0x62. No state, no lock:
-  callers never overlap transactions.
+  EC RAM reads and writes over ports 0x66 and 0x62.
 **/
 
 #include <Zr/Cxx.h>
 
 extern "C" {
 #include <Library/EcRamAccessLib.h>
-#include <Library/IoLib.h>
-#include <Library/TimerLib.h>
 }
 
 namespace {
 
-UINT8 ReadStatus()
-{
-  return IoRead8(ZR_EC_STATUS_PORT);
-}
+constexpr ZR_CONTROLLER_PORTS EcPorts = {ZR_EC_DATA_PORT, ZR_EC_STATUS_PORT};
 
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI EcWaitStatus(UINT8 Mask)
 {
-  UINT8 Wanted = (Mask == ZR_EC_WAIT_OUTPUT_FULL) ? 1 : 0;
-  // The first read and the reads after the first 0x1FFFF delays may succeed.
-  for (UINT32 Read = 0; Read < ZR_EC_POLL_LIMIT; Read++) {
-    if (Read != 0) {
-      MicroSecondDelay(ZR_EC_POLL_DELAY_US);
-    }
-    if ((ReadStatus() & Mask) == Wanted) {
-      return EFI_SUCCESS;
-    }
-  }
-  return EFI_TIMEOUT;
+  return ControllerWaitStatus(&EcPorts, Mask);
 }
 
 extern "C" EFI_STATUS EFIAPI EcSendCommand(UINT8 Command)
 {
-  // A byte left by an interrupted transaction would be taken for the answer.
-  UINT32 Drained = 0;
-  while ((ReadStatus() & ZR_EC_STATUS_OBF) != 0) {
-    if (++Drained >= ZR_EC_POLL_LIMIT) {
-      return EFI_TIMEOUT;
-    }
-    IoRead8(ZR_EC_DATA_PORT);
-    MicroSecondDelay(ZR_EC_POLL_DELAY_US);
-  }
-  EFI_STATUS Status = EcWaitStatus(ZR_EC_WAIT_INPUT_EMPTY);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  IoWrite8(ZR_EC_STATUS_PORT, Command);
-  return EFI_SUCCESS;
+  return ControllerSendCommand(&EcPorts, Command);
 }
 
 extern "C" EFI_STATUS EFIAPI EcWriteData(UINT8 Byte)
 {
-  EFI_STATUS Status = EcWaitStatus(ZR_EC_WAIT_INPUT_EMPTY);
-  if (!EFI_ERROR(Status)) {
-    IoWrite8(ZR_EC_DATA_PORT, Byte);
-  }
-  return Status;
+  return ControllerWriteData(&EcPorts, Byte);
 }
 
 extern "C" EFI_STATUS EFIAPI EcReadRamByte(UINT8 Address, UINT8 *Value)
@@ -72,12 +38,7 @@ extern "C" EFI_STATUS EFIAPI EcReadRamByte(UINT8 Address, UINT8 *Value)
   if (EFI_ERROR(Status) || EFI_ERROR(Status = EcWriteData(Address))) {
     return Status;
   }
-  Status = EcWaitStatus(ZR_EC_WAIT_OUTPUT_FULL);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  *Value = IoRead8(ZR_EC_DATA_PORT);
-  return EFI_SUCCESS;
+  return ControllerReadData(&EcPorts, Value);
 }
 
 extern "C" EFI_STATUS EFIAPI EcWriteRamByte(UINT8 Address, UINT8 Value)

@@ -4,9 +4,11 @@
 **/
 
 #include <Zr/Cxx.h>
+#include <Zr/Pool.h>
 
 extern "C" {
 #include <Library/SettingProviderLib.h>
+#include <Protocol/VariableRecordOps.h>
 }
 
 extern "C" VOID EFIAPI HideSetting(ZR_SETTING_DESCRIPTOR *Descriptor, BOOLEAN Hide, BOOLEAN ReadOnly)
@@ -62,4 +64,32 @@ extern "C" EFI_STATUS EFIAPI RunVariableRecordOp(ZR_VARIABLE_REGISTRY_PROTOCOL *
   default: return EFI_UNSUPPORTED;
   }
   return (Op == nullptr) ? EFI_UNSUPPORTED : Op(Arg, Record, 1, Registry);
+}
+
+extern "C" EFI_STATUS EFIAPI RegisterVariableRecord(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry, ZR_VARIABLE_RECORD *Record,
+                                                    CONST ZR_VARIABLE_RECORD_OPS_PROTOCOL *Slots,
+                                                    EFI_INSTALL_PROTOCOL_INTERFACE Install)
+{
+  if ((Registry == nullptr) || (Registry->RegisterVariables == nullptr)) {
+    return EFI_NOT_FOUND;
+  }
+  if ((Record == nullptr) || (Slots == nullptr) || (Install == nullptr)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  EFI_STATUS Status = Registry->RegisterVariables(Record, 1);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  // The registry keeps calling through the table for the life of SMM.
+  Zr::PoolPtr<ZR_VARIABLE_RECORD_OPS_PROTOCOL> Ops = Zr::AllocateZeroed<ZR_VARIABLE_RECORD_OPS_PROTOCOL>();
+  if (!Ops) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  *Ops.Get() = *Slots;
+  EFI_HANDLE Handle = nullptr;
+  Status = Install(&Handle, &gZrVariableRecordOpsProtocolGuid, EFI_NATIVE_INTERFACE, Ops.Get());
+  if (!EFI_ERROR(Status)) {
+    Ops.Release();
+  }
+  return Status;
 }

@@ -123,26 +123,9 @@ EFI_STATUS RegisterRecord()
   if (gModule.VariableRegistry == nullptr) {
     gModule.VariableRegistry = LocateSmm<ZR_VARIABLE_REGISTRY_PROTOCOL>(&gZrVariableRegistryProtocolGuid);
   }
-  ZR_VARIABLE_REGISTRY_PROTOCOL *Registry = gModule.VariableRegistry;
-  if ((Registry == nullptr) || (Registry->RegisterVariables == nullptr)) {
-    return EFI_NOT_FOUND;
-  }
-  EFI_STATUS Status = Registry->RegisterVariables(Groups[G].Record, 1);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  Zr::PoolPtr<ZR_VARIABLE_RECORD_OPS_PROTOCOL> Ops = Zr::AllocateZeroed<ZR_VARIABLE_RECORD_OPS_PROTOCOL>();
-  if (!Ops) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  *Ops.Get() = {{RecordOp<G, 0>, RecordOp<G, 1>, RecordOp<G, 2>, RecordOp<G, 3>, RecordOp<G, 4>}};
-  EFI_HANDLE Handle = nullptr;
-  Status =
-    gSmst->SmmInstallProtocolInterface(&Handle, &gZrVariableRecordOpsProtocolGuid, EFI_NATIVE_INTERFACE, Ops.Get());
-  if (!EFI_ERROR(Status)) {
-    Ops.Release();
-  }
-  return Status;
+  constexpr ZR_VARIABLE_RECORD_OPS_PROTOCOL Slots = {
+    {RecordOp<G, 0>, RecordOp<G, 1>, RecordOp<G, 2>, RecordOp<G, 3>, RecordOp<G, 4>}};
+  return RegisterVariableRecord(gModule.VariableRegistry, Groups[G].Record, &Slots, gSmst->SmmInstallProtocolInterface);
 }
 
 /// The group's rules from its variables; FALSE when the group is not to be registered.

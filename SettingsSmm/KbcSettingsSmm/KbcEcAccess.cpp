@@ -179,6 +179,26 @@ UINT8 FindPciPmCapability(Zr::ByteView ConfigSpace)
   return 0;
 }
 
+EFI_STATUS PmcIpcCommand(CONST UINT32 (&Data)[4])
+{
+  constexpr UINTN StatusOffset = 4;
+  constexpr UINTN DataOffset = 0x80;
+  constexpr UINT32 Busy = BIT0;
+  constexpr UINT32 Failed = BIT1;
+  for (UINTN Index = 0; Index < 4; Index++) {
+    MmioWrite32(PmcIpcBase + DataOffset + 4 * Index, Data[Index]);
+  }
+  MmioWrite32(PmcIpcBase, PmcIpcCommandValue);
+  for (UINTN Poll = 0; Poll < PmcIpcPolls; Poll++) {
+    UINT32 Status = MmioRead32(PmcIpcBase + StatusOffset);
+    if ((Status & Busy) == 0) {
+      return ((Status & Failed) != 0) ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+    }
+    MicroSecondDelay(PmcIpcPollUs);
+  }
+  return EFI_TIMEOUT;
+}
+
 UINT8 CmosRead(UINT8 Index)
 {
   if (Index < CmosClockRegisters) {

@@ -54,6 +54,18 @@ EFI_STATUS EcWriteRegister(UINT8 Address, UINT8 Value);
 **/
 UINT8 FindPciPmCapability(Zr::ByteView ConfigSpace);
 
+/// PME wake on or off for the WLAN device behind its root port and the integrated network function.
+VOID SetWakePme(BOOLEAN Enable);
+
+/// The PMC's IPC window: four data dwords, the command, then the busy poll.
+constexpr UINTN PmcIpcBase = 0xFE000000;
+constexpr UINT32 PmcIpcCommandValue = 0x000810AA;
+constexpr UINTN PmcIpcPolls = 100000;
+constexpr UINTN PmcIpcPollUs = 10;
+
+/// EFI_DEVICE_ERROR when the PMC flags an error, EFI_TIMEOUT when it stays busy.
+EFI_STATUS PmcIpcCommand(CONST UINT32 (&Data)[4]);
+
 /// CMOS byte: 0x70/0x71 below 0x80, 0x72/0x73 above; 0xFF for the clock registers 0 to 13.
 UINT8 CmosRead(UINT8 Index);
 

@@ -3,6 +3,7 @@
   entry and the power button. The rules and the EC access are elsewhere.
 **/
 
+#include "AcpiModeAreas.h"
 #include "KbcEcAccess.h"
 #include "SleepEntryRules.h"
 
@@ -14,11 +15,14 @@ extern "C" {
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/GpioPadAccessLib.h>
 #include <Library/IoLib.h>
+#include <Library/PciLib.h>
 #include <Library/PcdLib.h>
 #include <Library/ReportStatusCodeLib.h>
 #include <Library/SettingProviderLib.h>
 #include <Library/SmmServicesTableLib.h>
 #include <Library/TimerLib.h>
+#include <Protocol/AcpiDataAreas.h>
+#include <Protocol/AcpiEnableHook.h>
 #include <Protocol/PlatformDataArea.h>
 #include <Protocol/SmmPowerButtonDispatch2.h>
 #include <Protocol/SmmSwDispatch2.h>
@@ -38,6 +42,7 @@ constexpr UINT16 SmiEn = PmBase + 0x30;
 constexpr UINT16 SmiSts = PmBase + 0x34;
 constexpr UINT16 PmReg38 = PmBase + 0x38;
 constexpr UINT16 Gpe0Sts = PmBase + 0x6C;
+constexpr UINT32 Gpe0Sts18 = BIT18;
 constexpr UINT16 Gpe0En = PmBase + 0x7C;
 constexpr UINT32 SciEn = BIT0;
 constexpr UINT32 SlpEn = BIT13;
@@ -53,6 +58,27 @@ constexpr UINTN SwSmiAcpiEnable = 0xF0;
 constexpr UINTN SwSmiAcpiDisable = 0xF1;
 constexpr UINTN PlatformDataWlanWake = 202;
 
+// PCI functions and registers ACPI enable touches.
+constexpr UINTN LpcSmiControl = PCI_LIB_ADDRESS(0, 31, 0, 0x94);
+constexpr UINT32 LpcSmiControlKeep = 0xFFFFFFD0;
+constexpr UINTN SmbusBase = PCI_LIB_ADDRESS(0, 31, 4, 0x20);
+constexpr UINTN GraphicsVendor = PCI_LIB_ADDRESS(0, 2, 0, 0x00);
+constexpr UINTN XhciBarLow = PCI_LIB_ADDRESS(0, 20, 0, 0x10);
+constexpr UINTN XhciBarHigh = PCI_LIB_ADDRESS(0, 20, 0, 0x14);
+constexpr UINT8 SmbusClearAll = 0xFF;
+
+// The legacy video ROM: the word at +0x18 locates its PCI data structure, which starts with the ids.
+constexpr UINTN VideoRomBase = 0xC0000;
+constexpr UINTN VideoRomPcirPointer = VideoRomBase + 0x18;
+constexpr UINTN VideoRomPcirIds = VideoRomBase + 0x04;
+
+constexpr UINT8 CmosAcpiIndexPort = 0x74;
+constexpr UINT8 CmosAcpiDataPort = 0x75;
+constexpr UINT8 CmosAcpiIndex = 0x0D;
+constexpr UINT32 PadStateGroup = 11;
+constexpr UINT32 PadStatePad = 1;
+constexpr UINT32 PmcIpcAcpiEnable[4] = {1, 1, 0, 0};
+
 struct Module {
   BOOLEAN GpeBit15;
   BOOLEAN SleepWakeFlag;
@@ -61,6 +87,10 @@ struct Module {
   UINT8 KbcBootOptionConfig[8];
   BOOLEAN KbcBootOptionConfigRead;
   UINT8 *PlatformData;
+  ZR_DISPLAY_DATA_AREA *Display;
+  ZR_CHIPSET_DATA_AREA *Chipset;
+  ZR_SYSTEM_DATA_AREA *System;
+  ZR_GPE_STATUS_DATA_AREA *GpeStatus;
   EFI_SMM_VARIABLE_PROTOCOL *Variables;
 };
 
@@ -159,13 +189,14 @@ VOID PrepareEcForSleep(UINT8 SleepType)
                     Implemented.View(),
                     Builtin.View(),
                     SysInfo.View(),
-                    FALSE,
+                    (gModule.Chipset != nullptr) && (gModule.Chipset->EcSleepFlag == 1),
                     gModule.SleepWakeFlag,
                     (gModule.PlatformData != nullptr) && (gModule.PlatformData[PlatformDataWlanWake] == 1)};
   SleepOutputs Out = {Read[0], Read[1], Read[2], Read[3]};
   ApplySleepRules(In, Out);
   gModule.SleepWakeFlag = FALSE;
 
+  SetWakePme(Out.Wake);
   if (Out.Wake) {
     IoWrite32(Gpe0Sts, 0x2000);
     IoOr32(Gpe0En, 0x2000);
@@ -205,24 +236,62 @@ EFI_STATUS EnableGpeBit15()
   return EFI_SUCCESS;
 }
 
+/// The display area's part of ACPI enable, when the integrated graphics answers.
+VOID UpdateDisplayArea()
+{
+  if ((gModule.Display == nullptr) || (PciRead16(GraphicsVendor) == 0xFFFF)) {
+    return;
+  }
+  UINT16 Pcir = MmioRead16(VideoRomPcirPointer);
+  UINT16 Vendor = MmioRead16(VideoRomPcirIds + Pcir);
+  UINT16 Device = MmioRead16(VideoRomPcirIds + Pcir + 2);
+  FillDisplayArea(*gModule.Display, IsListedVideoRom(Vendor, Device));
+}
+
 EFI_STATUS EFIAPI AcpiEnableSmi(EFI_HANDLE, CONST VOID *, VOID *, UINTN *)
 {
   REPORT_STATUS_CODE(EFI_PROGRESS_CODE, 0xF0F000F0);
+  VOID *Hook = nullptr;
+  if (!EFI_ERROR(gSmst->SmmLocateProtocol(&gZrAcpiEnableHookProtocolGuid, nullptr, &Hook)) &&
+      (static_cast<ZR_ACPI_ENABLE_HOOK_PROTOCOL *>(Hook)->BeforeAcpiEnable != nullptr)) {
+    static_cast<ZR_ACPI_ENABLE_HOOK_PROTOCOL *>(Hook)->BeforeAcpiEnable();
+  }
   IoWrite16(0x80, 0);
   IoAnd32(SmiEn, ~AcpiSmiSources);
-  IoOr32(SmiSts, AcpiSmiSources);
+  IoOr32(SmiSts, AcpiSmiSources);  // write-one-to-clear
+  PciAnd32(LpcSmiControl, LpcSmiControlKeep);
   IoWrite16(Pm1En, 0x0100);
   IoWrite16(Pm1Sts, 0xFEFF);
-  IoWrite8(0x74, 0x0D);
-  IoWrite8(0x75, 0);
+  IoWrite8(CmosAcpiIndexPort, CmosAcpiIndex);
+  IoWrite8(CmosAcpiDataPort, 0);
   IoOr32(Pm1Cnt, SciEn);
+  IoWrite8(static_cast<UINT16>(PciRead16(SmbusBase) & ~1u), SmbusClearAll);
+
+  UpdateDisplayArea();
+  if (gModule.Chipset != nullptr) {
+    gModule.Chipset->XhciBar = XhciBarForArea(PciRead32(XhciBarLow), PciRead32(XhciBarHigh));
+  }
+  if (gModule.Display != nullptr) {
+    gModule.Display->AcpiEnabled = 1;
+  }
+  if (gModule.System != nullptr) {
+    UINT8 Input = 0;
+    GetGpioInputValue(GpioPadId(PadStateGroup, PadStatePad), &Input);
+    gModule.System->PadState = (Input != 0) ? 1 : 0;
+  }
   LocateEc();
   UINT8 Mode = 0;
   EFI_STATUS Status = EcReadRegister(EcAcpiModeRegister, &Mode);
   if (!EFI_ERROR(Status)) {
     Status = EcWriteRegister(EcAcpiModeRegister, static_cast<UINT8>(Mode | EcAcpiModeBit));
   }
+  if (gModule.GpeStatus != nullptr) {
+    gModule.GpeStatus->Gpe18Status = ((IoRead32(Gpe0Sts) & Gpe0Sts18) != 0) ? 1 : 0;
+  }
   IoAnd32(PmReg38, ~2u);
+  if ((gModule.System != nullptr) && (gModule.System->PmcIpcRequest == 1)) {
+    Status = PmcIpcCommand(PmcIpcAcpiEnable);
+  }
   REPORT_STATUS_CODE(EFI_PROGRESS_CODE, 0xF0F00000);
   return Status;
 }
@@ -279,6 +348,14 @@ T *LocateSmm(EFI_GUID *Guid)
   return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
 }
 
+/// A data area published in boot services; NULL when its platform component is absent.
+template <typename T>
+T *LocateArea(EFI_GUID *Guid)
+{
+  VOID *Area = nullptr;
+  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Area)) ? nullptr : static_cast<T *>(Area);
+}
+
 VOID ReadKbcVariable(CONST CHAR16 *Name, UINT8 (&Data)[8], BOOLEAN *WasRead)
 {
   UINTN Size = sizeof(Data);
@@ -296,10 +373,11 @@ extern "C" EFI_STATUS EFIAPI KbcSettingsEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
   PostCodeWithHalt(0x8600);
   gModule.GpeBit15 = PcdGetBool(PcdEnableGpeBit15);
 
-  VOID *Area = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gZrPlatformDataAreaProtocolGuid, nullptr, &Area))) {
-    gModule.PlatformData = static_cast<UINT8 *>(Area);
-  }
+  gModule.PlatformData = LocateArea<UINT8>(&gZrPlatformDataAreaProtocolGuid);
+  gModule.Display = LocateArea<ZR_DISPLAY_DATA_AREA>(&gZrDisplayDataAreaProtocolGuid);
+  gModule.Chipset = LocateArea<ZR_CHIPSET_DATA_AREA>(&gZrChipsetDataAreaProtocolGuid);
+  gModule.System = LocateArea<ZR_SYSTEM_DATA_AREA>(&gZrSystemDataAreaProtocolGuid);
+  gModule.GpeStatus = LocateArea<ZR_GPE_STATUS_DATA_AREA>(&gZrGpeStatusDataAreaProtocolGuid);
   gModule.Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
   ReadKbcVariable(u"MiscMobileKBCPwrMgmt"_c16, gModule.KbcPwrMgmt, &gModule.KbcPwrMgmtRead);
   ReadKbcVariable(u"MiscMobileKBCBootOptionConfig"_c16, gModule.KbcBootOptionConfig, &gModule.KbcBootOptionConfigRead);

@@ -9,7 +9,7 @@
 #include <Zr/Cxx.h>
 
 extern "C" {
-#include "UsbPortConfigMessage.h"
+#include <Guid/UsbPortConfigMessage.h>
 }
 
 namespace UsbConfig {

@@ -57,25 +57,8 @@ constinit ZR_SETTING_HANDLER_PROTOCOL HandlerTable = {Handler<ZrSettingSlotGet>,
 EFI_STATUS RegisterRecord()
 {
   gModule.VariableRegistry = LocateSmm<ZR_VARIABLE_REGISTRY_PROTOCOL>(&gZrVariableRegistryProtocolGuid);
-  if ((gModule.VariableRegistry == nullptr) || (gModule.VariableRegistry->RegisterVariables == nullptr)) {
-    return EFI_NOT_FOUND;
-  }
-  EFI_STATUS Status = gModule.VariableRegistry->RegisterVariables(&Record, 1);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  Zr::PoolPtr<ZR_VARIABLE_RECORD_OPS_PROTOCOL> Ops = Zr::AllocateZeroed<ZR_VARIABLE_RECORD_OPS_PROTOCOL>();
-  if (!Ops) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  *Ops.Get() = {{RecordOp<0>, RecordOp<1>, RecordOp<2>, RecordOp<3>, RecordOp<4>}};
-  EFI_HANDLE Handle = nullptr;
-  Status =
-    gSmst->SmmInstallProtocolInterface(&Handle, &gZrVariableRecordOpsProtocolGuid, EFI_NATIVE_INTERFACE, Ops.Get());
-  if (!EFI_ERROR(Status)) {
-    Ops.Release();
-  }
-  return Status;
+  constexpr ZR_VARIABLE_RECORD_OPS_PROTOCOL Slots = {{RecordOp<0>, RecordOp<1>, RecordOp<2>, RecordOp<3>, RecordOp<4>}};
+  return RegisterVariableRecord(gModule.VariableRegistry, &Record, &Slots, gSmst->SmmInstallProtocolInterface);
 }
 
 EFI_STATUS EFIAPI WakeOnUsbReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)

@@ -27,6 +27,7 @@ declare -A sources=(
   [me_reply]="MeReplyFuzz.cpp ../../EngineReflash/MeReplies.cpp ../../EngineReflash/MeImageLayout.cpp"
   [capsule]="CapsuleFuzz.cpp ../../Library/DevFwUpdateLib/DeviceImageLayout.cpp ../../EngineReflash/UpdateImages.cpp"
   [pd_image]="PdImageFuzz.cpp ../../TypeCPdUpdate/PdImageLayout.cpp"
+  [usb_port_config]="UsbPortConfigFuzz.cpp ../../SettingsSmm/UsbFactoryConfigSmm/UsbPortConfig.cpp"
   [recovery_parsing]="RecoveryParsingFuzz.cpp ../../ReimageAgent/ManifestText.cpp ../../ReimageAgent/RecoveryPaths.cpp ../../ReimageAgent/DownloadUrl.cpp ../../Library/ZrNetworkSetupLib/Ipv4Text.cpp"
 )
 targets=("$@")
@@ -37,6 +38,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -Wall -Werror -Wno-unused-function
   -I"$root/Include" -I"$root/Library/ZrBootOptionLib" -I"$root/ReimageAgent" -I"$root/RemoteDiagRunner"
   -I"$root/EngineReflash" -I"$root/Library/DevFwUpdateLib" -I"$root/TypeCPdUpdate"
+  -I"$root/SettingsSmm/UsbFactoryConfigSmm"
   -I"$edk2/MdePkg/Include" -I"$edk2/MdePkg/Include/X64" -I"$edk2/MdeModulePkg/Include")
 
 mkdir -p "$build"

@@ -36,6 +36,18 @@ def boot_order_record() -> bytes:
     return record + bytes([1, 0]) + bytes([1, 1, 1] + [0] * 22) + struct.pack("<H", 7)
 
 
+def ucfg_session(series: int) -> bytes:
+    """Load a table (moved into the caller's memory), change a word, refresh the usable bytes."""
+    def message(command: int, table: int, words, index: int) -> bytes:
+        body = struct.pack("<4sIQQ", b"UCFG", command, table, 24 * 28)
+        body += struct.pack("<60H", *(list(words) + [0] * (60 - len(words))))
+        return body + struct.pack("<iIQ", index, 0, 0)
+    records = b"".join(struct.pack("<BiBB17s", 0, i % 60, i % 10, 1, bytes(17)) for i in range(28))
+    steps = [(1, message(16, 160, [0x0006, 0x0FFE] * 30, 0)), (0, message(17, 0, [0x0002], 24)),
+             (1, message(18, 160, [], 0)), (4, message(16, 160, [], 0))]
+    return bytes([series]) + b"".join(bytes([c]) + m for c, m in steps) + records
+
+
 SEEDS = {
     "load_option": [
         load_option("Disk", HD + FILE + END, b"", True),
@@ -78,6 +90,7 @@ SEEDS = {
         bytes([1]) + images.pd_payload(1, 3, 0),
         bytes([0]) + bytes(0x20000),
     ],
+    "usb_port_config": [ucfg_session(0), ucfg_session(1)],
     "diag_text": [
         b"ftp://host/logs_SystemDiags-.html",
         b"a/../b/c.txt\\..\\x",

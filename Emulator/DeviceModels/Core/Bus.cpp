@@ -4,9 +4,10 @@
   CMOS ports 0x72/0x73, the keyboard controller's ports 0x60/0x64 (only
   during the EC-version exchange), the EC's PD mailbox at ports 0x244-0x25F,
   the ECAM functions of bus 0 device 0x1F at 0xF00F8000, of the ME at
-  0xF00B0000 and of the root ports 00:1C at 0xF00E0000, device 0 of the bus
-  lent to a root port (0x78), and the PCH private configuration window at
-  0xFD000000.
+  0xF00B0000, of the root ports 00:1C at 0xF00E0000 and of the xHCI
+  function 00:14.0 at 0xF00A0000 with its BAR window and the scratch BAR
+  window at 0xFE600000, device 0 of the bus lent to a root port (0x78), and
+  the PCH private configuration window at 0xFD000000.
 **/
 
 #include <BoardModel/Bus.h>
@@ -28,6 +29,9 @@ constexpr UINT64 kMeEcamBase = 0xF00B0000;  // 0xF0000000 | 0:16.0 << 12
 constexpr UINT64 kMeEcamEnd = 0xF00B1000;
 constexpr UINT64 kPcrBase = 0xFD000000;
 constexpr UINT64 kPcrEnd = 0xFE000000;
+constexpr UINT64 kXhciEcamBase = 0xF00A0000;  // 0xF0000000 | 0:14.0 << 12
+constexpr UINT64 kXhciWindowSize = 0x10000;
+constexpr UINT64 kXhciScratchBar = 0xFE600000;  // where the pulse sequence moves the BAR for a moment
 constexpr UINT32 kLpcFunction = 0;
 constexpr UINT32 kP2sbFunction = 1;
 
@@ -46,6 +50,19 @@ BOOLEAN InLentBus(UINT64 Address)
 BOOLEAN InMeEcam(UINT64 Address)
 {
   return (Address >= kMeEcamBase) && (Address < kMeEcamEnd);
+}
+BOOLEAN InXhciConfig(UINT64 Address)
+{
+  return (Address >= kXhciEcamBase) && (Address < kXhciEcamBase + 0x1000);
+}
+BOOLEAN InXhciWindow(UINT64 Address)
+{
+  return ((Address >= ZR_BOARD_XHCI_BAR) && (Address < ZR_BOARD_XHCI_BAR + kXhciWindowSize)) ||
+         ((Address >= kXhciScratchBar) && (Address < kXhciScratchBar + kXhciWindowSize));
+}
+UINT32 XhciWindowOffset(UINT64 Address)
+{
+  return static_cast<UINT32>(Address & (kXhciWindowSize - 1));
 }
 BOOLEAN InPcr(UINT64 Address)
 {
@@ -168,7 +185,8 @@ BOOLEAN Owns(Space Kind, UINT64 Address)
     return (Address == kEcDataPort) || (Address == kEcCommandPort) || (Address == kCmosIndexPort) ||
            (Address == kCmosDataPort) || IsKbcPort(Address) || PdOwnsPort(static_cast<UINT16>(Address));
   }
-  return InPchEcam(Address) || InRootPortEcam(Address) || InLentBus(Address) || InMeEcam(Address) || InPcr(Address);
+  return InPchEcam(Address) || InRootPortEcam(Address) || InLentBus(Address) || InMeEcam(Address) ||
+         InXhciConfig(Address) || InXhciWindow(Address) || InPcr(Address);
 }
 
 BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value)
@@ -200,6 +218,10 @@ BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64
                : AllOnes(Width);
   } else if (InMeEcam(Address)) {
     *Value = MeReadConfig(State.Me, static_cast<UINT32>(Address - kMeEcamBase), Width);
+  } else if (InXhciConfig(Address)) {
+    *Value = XhciReadConfig(State.Xhci, static_cast<UINT32>(Address - kXhciEcamBase), Width);
+  } else if (InXhciWindow(Address)) {
+    *Value = XhciReadMmio(State.Xhci, XhciWindowOffset(Address), Width);
   } else {
     *Value = ReadPcr(State, Address, Width);
   }
@@ -220,6 +242,10 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
     }
   } else if (InPchEcam(Address)) {
     WriteConfig(State.Pch, Address, Width, Value);
+  } else if (InXhciConfig(Address)) {
+    XhciWriteConfig(State.Xhci, static_cast<UINT32>(Address - kXhciEcamBase), Width, Value);
+  } else if (InXhciWindow(Address)) {
+    XhciWriteMmio(State.Xhci, XhciWindowOffset(Address), Width, Value);
   } else if (InRootPortEcam(Address)) {
     RootPortWriteConfig(State.RootPorts, static_cast<UINT32>((Address - kRootPortEcamBase) >> 12),
                         static_cast<UINT32>(Address & 0xFFF), Width, Value);
@@ -254,6 +280,7 @@ VOID Reset(BoardState &State)
   P2sbReset(State.Pch);
   KbcReset(State.Kbc);
   RootPortReset(State.RootPorts);
+  XhciReset(State.Xhci);
 }
 
 BOOLEAN HasLayout(const BoardState &State)

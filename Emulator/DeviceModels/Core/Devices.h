@@ -80,6 +80,13 @@ UINT8 PdMailboxRead(PdState &Pd, UINT16 Port);
 VOID PdMailboxWrite(PdState &Pd, UINT16 Port, UINT8 Value);
 VOID PdHandshake(EcState &Ec, PdState &Pd, UINT8 Value);
 
+// xHCI controller 00:14.0: configuration space and the registers of its BAR.
+UINT64 XhciReadConfig(const XhciState &Xhci, UINT32 Offset, UINT32 Width);
+VOID XhciWriteConfig(XhciState &Xhci, UINT32 Offset, UINT32 Width, UINT64 Value);
+UINT64 XhciReadMmio(const XhciState &Xhci, UINT32 Offset, UINT32 Width);
+VOID XhciWriteMmio(XhciState &Xhci, UINT32 Offset, UINT32 Width, UINT64 Value);
+VOID XhciReset(XhciState &Xhci);
+
 }  // namespace Zr::Board
 
 #endif

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <Guid/EventGroup.h>
+#include <Library/BaseMemoryLib.h>
 #include <Library/DebugLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/CpuThermalData.h>
@@ -18,7 +19,7 @@ extern "C" {
 namespace {
 
 constinit UINT8 mCpuThermalData[16] = {};
-constinit UINT8 mPlatformDataArea[256] = {};
+constexpr UINTN kPlatformDataAreaSize = 256;
 
 VOID EFIAPI OnEndOfDxe(EFI_EVENT Event, VOID *)
 {
@@ -40,8 +41,13 @@ extern "C" EFI_STATUS EFIAPI BoardPlatformDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   EFI_EVENT Event = nullptr;
   gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnEndOfDxe, nullptr, &gEfiEndOfDxeEventGroupGuid, &Event);
   gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnReadyToBoot, nullptr, &gEfiEventReadyToBootGuid, &Event);
+  // ACPI NVS, as on the real platform: SMI handlers read the area after boot services are out of their reach.
+  VOID *PlatformDataArea = nullptr;
+  if (!EFI_ERROR(gBS->AllocatePool(EfiACPIMemoryNVS, kPlatformDataAreaSize, &PlatformDataArea))) {
+    ZeroMem(PlatformDataArea, kPlatformDataAreaSize);
+  }
   EFI_HANDLE Handle = nullptr;
   gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrCpuThermalDataProtocolGuid, mCpuThermalData,
-                                         &gZrPlatformDataAreaProtocolGuid, mPlatformDataArea, nullptr);
+                                         &gZrPlatformDataAreaProtocolGuid, PlatformDataArea, nullptr);
   return EFI_SUCCESS;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 extern "C" {
+#include <Library/BaseMemoryLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
 #include <Library/SettingProviderLib.h>
@@ -102,6 +103,67 @@ TEST_F(SettingRegistrationTest, RecordOperationsForwardToTheRegistry)
   EXPECT_EQ(RunVariableRecordOp(nullptr, &Record, 0, &Arg), EFI_INVALID_PARAMETER);
   EXPECT_EQ(gOpCalls[0], 1u);
   EXPECT_EQ(gOpCalls[4], 1u);
+}
+
+EFI_STATUS gRegisterStatus = EFI_SUCCESS;
+std::vector<ZR_VARIABLE_RECORD *> gRecords;
+EFI_STATUS EFIAPI FakeRegisterVariables(ZR_VARIABLE_RECORD *Records, UINTN Count)
+{
+  EXPECT_EQ(Count, 1u);
+  gRecords.push_back(Records);
+  return gRegisterStatus;
+}
+
+struct Installed {
+  EFI_GUID *Guid;
+  VOID *Interface;
+};
+std::vector<Installed> gInstalled;
+EFI_STATUS gInstallStatus = EFI_SUCCESS;
+EFI_STATUS EFIAPI FakeInstall(EFI_HANDLE *Handle, EFI_GUID *Guid, EFI_INTERFACE_TYPE, VOID *Interface)
+{
+  EXPECT_EQ(*Handle, nullptr) << "every table goes on a new handle";
+  if (!EFI_ERROR(gInstallStatus)) {
+    gInstalled.push_back({Guid, Interface});
+  }
+  return gInstallStatus;
+}
+
+EFI_STATUS EFIAPI Slot0(UINT16 *)
+{
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI Slot3(UINT16 *)
+{
+  return EFI_UNSUPPORTED;
+}
+
+TEST_F(SettingRegistrationTest, ARecordIsRegisteredAloneAndGetsItsOwnOpsTable)
+{
+  ZR_VARIABLE_REGISTRY_PROTOCOL Registry = {FakeRegisterVariables, nullptr, nullptr, nullptr, nullptr};
+  ZR_VARIABLE_RECORD Record = {};
+  const ZR_VARIABLE_RECORD_OPS_PROTOCOL Slots = {{Slot0, Slot0, Slot0, Slot3, Slot0}};
+  ASSERT_EQ(RegisterVariableRecord(&Registry, &Record, &Slots, FakeInstall), EFI_SUCCESS);
+  ASSERT_EQ(gRecords.size(), 1u);
+  EXPECT_EQ(gRecords[0], &Record);
+  ASSERT_EQ(gInstalled.size(), 1u);
+  EXPECT_TRUE(CompareGuid(gInstalled[0].Guid, &gZrVariableRecordOpsProtocolGuid));
+  auto *Table = static_cast<ZR_VARIABLE_RECORD_OPS_PROTOCOL *>(gInstalled[0].Interface);
+  EXPECT_NE(Table, &Slots) << "a pool copy, not the caller's table";
+  EXPECT_EQ(Table->Slot[3], Slot3);
+  FreePool(Table);
+  gInstalled.clear();
+
+  // A registry that refuses the record gets no table; neither does a missing one.
+  gRegisterStatus = EFI_OUT_OF_RESOURCES;
+  EXPECT_EQ(RegisterVariableRecord(&Registry, &Record, &Slots, FakeInstall), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(RegisterVariableRecord(nullptr, &Record, &Slots, FakeInstall), EFI_NOT_FOUND);
+  EXPECT_TRUE(gInstalled.empty());
+
+  // A failed install frees the table (the leak check would find it).
+  gRegisterStatus = EFI_SUCCESS;
+  gInstallStatus = EFI_OUT_OF_RESOURCES;
+  EXPECT_EQ(RegisterVariableRecord(&Registry, &Record, &Slots, FakeInstall), EFI_OUT_OF_RESOURCES);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ zr_add_host_test(UsbFactoryConfigTest
   INF SettingsSmm/UsbFactoryConfigSmm/UsbFactoryConfigSmm.inf)
 
 add_library(KbcSettingsCore STATIC
+  "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/AcpiModeAreas.cpp"
   "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/KbcEcAccess.cpp"
   "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/SleepEntryRules.cpp")
 target_link_libraries(KbcSettingsCore PUBLIC ZrHostFlags)
@@ -32,6 +33,7 @@ target_compile_options(KbcSettingsCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUC
 
 zr_add_host_test(KbcSettingsTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/KbcEcAccessTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SleepEntryRulesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/AcpiModeAreasTest.cpp
   LIBRARIES KbcSettingsCore EcRamAccessLib
   INF SettingsSmm/KbcSettingsSmm/KbcSettingsSmm.inf)
 

@@ -187,6 +187,20 @@ struct PdState {
   UINT8 Handshakes[ZR_BOARD_PD_HANDSHAKE_LOG];  ///< the last values written to 0x65
 };
 
+/// The xHCI controller 00:14.0: its configuration space and, in its BAR, the
+/// USB2/USB3 port-disable overrides, the USB2 port count, PORTSC and 0x80E0.
+struct XhciState {
+  UINT8 Config[256];
+  UINT32 Usb2Pdo;
+  UINT32 Usb3Pdo;
+  UINT32 Usb2Ports;
+  UINT32 Pulses;
+  UINT8 PdoLocked;
+  UINT8 Reserved0[3];
+  UINT32 PdoWrites;
+  UINT32 PortSc[ZR_BOARD_XHCI_PORTSC_COUNT];
+};
+
 struct BoardState {
   StateHeader Header;
   EcState Ec;
@@ -197,6 +211,7 @@ struct BoardState {
   RootPortState RootPorts;
   MeState Me;
   PdState Pd;
+  XhciState Xhci;
 };
 
 #pragma pack(pop)
@@ -287,6 +302,14 @@ static_assert(OFFSET_OF(BoardState, Pd.Mailbox) == ZR_BOARD_PD_MAILBOX);
 static_assert(OFFSET_OF(BoardState, Pd.HandshakeBusy) == ZR_BOARD_PD_HANDSHAKE_BUSY);
 static_assert(OFFSET_OF(BoardState, Pd.HandshakeCount) == ZR_BOARD_PD_HANDSHAKE_COUNT);
 static_assert(OFFSET_OF(BoardState, Pd.Handshakes) == ZR_BOARD_PD_HANDSHAKES);
+static_assert(OFFSET_OF(BoardState, Xhci.Config) == ZR_BOARD_XHCI_CONFIG);
+static_assert(OFFSET_OF(BoardState, Xhci.Usb2Pdo) == ZR_BOARD_XHCI_USB2PDO);
+static_assert(OFFSET_OF(BoardState, Xhci.Usb3Pdo) == ZR_BOARD_XHCI_USB3PDO);
+static_assert(OFFSET_OF(BoardState, Xhci.Usb2Ports) == ZR_BOARD_XHCI_USB2_PORTS);
+static_assert(OFFSET_OF(BoardState, Xhci.Pulses) == ZR_BOARD_XHCI_PULSES);
+static_assert(OFFSET_OF(BoardState, Xhci.PdoLocked) == ZR_BOARD_XHCI_PDO_LOCKED);
+static_assert(OFFSET_OF(BoardState, Xhci.PdoWrites) == ZR_BOARD_XHCI_PDO_WRITES);
+static_assert(OFFSET_OF(BoardState, Xhci.PortSc) == ZR_BOARD_XHCI_PORTSC);
 
 }  // namespace Zr::Board
 

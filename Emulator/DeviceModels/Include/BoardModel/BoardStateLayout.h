@@ -11,7 +11,7 @@
 
 #define ZR_BOARD_STATE_MAGIC   0x5342525A  // "ZRBS"
 #define ZR_BOARD_STATE_VERSION 3
-#define ZR_BOARD_STATE_SIZE    0x16AAC
+#define ZR_BOARD_STATE_SIZE    0x16C44
 #define ZR_BOARD_FILE_SIZE     0x100000  // the shared memory behind it
 
 // Header
@@ -130,5 +130,17 @@
 #define ZR_BOARD_PD_HANDSHAKE_COUNT  0x16A99
 #define ZR_BOARD_PD_HANDSHAKES       0x16A9C  // the last 16 values written to 0x65
 #define ZR_BOARD_PD_HANDSHAKE_LOG    16
+
+// xHCI controller 00:14.0: configuration space and the port-disable registers of its BAR
+#define ZR_BOARD_XHCI_CONFIG       0x16AAC  // 256 bytes
+#define ZR_BOARD_XHCI_USB2PDO      0x16BAC  // UINT32
+#define ZR_BOARD_XHCI_USB3PDO      0x16BB0  // UINT32
+#define ZR_BOARD_XHCI_USB2_PORTS   0x16BB4  // UINT32: the dword at BAR + 0x8008 (count in bits 15-8)
+#define ZR_BOARD_XHCI_PULSES       0x16BB8  // UINT32: times bit 25 of BAR + 0x80E0 was set
+#define ZR_BOARD_XHCI_PDO_LOCKED   0x16BBC  // the override registers keep their value
+#define ZR_BOARD_XHCI_PDO_WRITES   0x16BC0  // UINT32
+#define ZR_BOARD_XHCI_PORTSC       0x16BC4  // 32 UINT32
+#define ZR_BOARD_XHCI_PORTSC_COUNT 32
+#define ZR_BOARD_XHCI_BAR          0xFE500000
 
 #endif

@@ -8,6 +8,14 @@
 
 #include <Uefi.h>
 
+#define ZR_USB_PORT_CONFIG_SMM_GUID                                                                                    \
+  {                                                                                                                    \
+    0x807CA9F6, 0x216C, 0x4CBC,                                                                                        \
+    {                                                                                                                  \
+      0x87, 0xF7, 0x3C, 0xD5, 0x55, 0x88, 0x72, 0x08                                                                   \
+    }                                                                                                                  \
+  }
+
 #define USB_PORT_CONFIG_SIGNATURE SIGNATURE_32('U', 'C', 'F', 'G')
 #define USB_PORT_CONFIG_WORDS     60
 
@@ -41,5 +49,7 @@ typedef struct {
 STATIC_ASSERT(sizeof(USB_PORT_CONFIG_MESSAGE) == 160, "UCFG message");
 STATIC_ASSERT(OFFSET_OF(USB_PORT_CONFIG_MESSAGE, PortIndex) == 144, "UCFG port index");
 STATIC_ASSERT(sizeof(USB_PORT_RECORD) == 24, "USB port record");
+
+extern EFI_GUID gZrUsbPortConfigSmmGuid;
 
 #endif
