@@ -562,15 +562,16 @@ EFI_STATUS HttpSendRequest(EFI_HTTP_PROTOCOL *Http, CONST ParsedUrl &Url, EFI_HT
 }
 
 /// The status line and headers of the reply, with the first part of its body
-/// in Chunk (ChunkLength in: its capacity, out: bytes there).
+/// in Chunk (ChunkLength in: its capacity, out: bytes there). Without a
+/// chunk only the headers are read: a reply without a body completes so.
 EFI_STATUS HttpReadReply(EFI_HTTP_PROTOCOL *Http, SignalFlag &Received, VOID *Chunk, UINTN *ChunkLength,
                          EFI_HTTP_STATUS_CODE *Code, UINT64 *Length)
 {
   EFI_HTTP_RESPONSE_DATA Response = {};
   EFI_HTTP_MESSAGE Reply = {};
   Reply.Data.Response = &Response;
-  Reply.BodyLength = *ChunkLength;
-  Reply.Body = Chunk;
+  Reply.BodyLength = (Chunk != nullptr) ? *ChunkLength : 0;
+  Reply.Body = (Chunk != nullptr) ? Chunk : nullptr;
   EFI_HTTP_TOKEN ReplyToken = {Received.Event(), EFI_SUCCESS, &Reply};
   if (EFI_ERROR(Http->Response(Http, &ReplyToken))) {
     return kConnectionDropped;
@@ -707,12 +708,11 @@ EFI_STATUS HttpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *Remo
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  UINT8 Chunk[512];
-  UINTN ChunkLength = sizeof(Chunk);
+  UINTN ChunkLength = 0;
   EFI_HTTP_STATUS_CODE Code = HTTP_STATUS_UNSUPPORTED_STATUS;
   UINT64 Length = MAX_UINT64;
   SignalFlag Received;
-  Status = HttpReadReply(Http, Received, Chunk, &ChunkLength, &Code, &Length);
+  Status = HttpReadReply(Http, Received, nullptr, &ChunkLength, &Code, &Length);
   if (EFI_ERROR(Status)) {
     return Status;
   }
