@@ -20,10 +20,11 @@
 
 typedef struct _ZR_NETWORK_CLIENT_PROTOCOL ZR_NETWORK_CLIENT_PROTOCOL;
 
-/// Client options.
+/// Client options. Option 6 tells where an upload goes: TRUE sends to the URL
+/// itself, which takes the remote name; FALSE: the URL names the file.
 #define ZR_NET_OPTION_RETRIES        3   ///< UINT64 *: attempts of a transfer.
 #define ZR_NET_OPTION_EXPECTED_SIZE  4   ///< UINT64 *: expected size of the next download.
-#define ZR_NET_OPTION_UPLOAD_TO_URL  6   ///< BOOLEAN *: TRUE sends to the URL itself, which takes the remote name; FALSE: the URL names the file.
+#define ZR_NET_OPTION_UPLOAD_TO_URL  6   ///< BOOLEAN *
 #define ZR_NET_OPTION_DNS_SERVERS    7   ///< CHAR8 *: "a.b.c.d" or "a.b.c.d,e.f.g.h".
 #define ZR_NET_OPTION_CONNECT_TRIES  11  ///< UINT16 *
 #define ZR_NET_OPTION_TIMEOUT        12  ///< UINT16 *: seconds.

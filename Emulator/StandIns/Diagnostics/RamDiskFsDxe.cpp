@@ -322,8 +322,17 @@ EFI_STATUS NewHandle(Volume *Disk, Node *Target, BOOLEAN Writable, EFI_FILE_PROT
   if (Handle == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }
-  Handle->File = {EFI_FILE_PROTOCOL_REVISION, FileOpen,    FileClose,       FileDelete,  FileRead,  FileWrite,
-                  FileGetPosition,           FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
+  Handle->File = {EFI_FILE_PROTOCOL_REVISION,
+                  FileOpen,
+                  FileClose,
+                  FileDelete,
+                  FileRead,
+                  FileWrite,
+                  FileGetPosition,
+                  FileSetPosition,
+                  FileGetInfo,
+                  FileSetInfo,
+                  FileFlush};
   Handle->Disk = Disk;
   Handle->Target = Target;
   Handle->Writable = Writable;
@@ -447,7 +456,7 @@ EFI_STATUS EFIAPI BindingStart(EFI_DRIVER_BINDING_PROTOCOL *, EFI_HANDLE Control
   gRT->GetTime(&Disk->Root.Created, nullptr);
   Disk->Capacity = gCapacity;
   EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(&Controller, &gEfiSimpleFileSystemProtocolGuid, &Disk->Fs,
-                                                              &gEfiDevicePathProtocolGuid, &Disk->Path, nullptr);
+                                                             &gEfiDevicePathProtocolGuid, &Disk->Path, nullptr);
   if (EFI_ERROR(Status)) {
     FreePool(Disk);
     return Status;

@@ -668,8 +668,8 @@ constexpr CHAR8 kFormBoundary[] = "ZrUploadBoundary7f3c";
 
 /// Sends the file: to the URL itself as a form field that carries its name,
 /// or, when the URL names the file's place, as the body of a PUT.
-EFI_STATUS HttpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl,
-                   CONST VOID *Data, UINTN Size, ZR_TRANSFER_PROGRESS Progress)
+EFI_STATUS HttpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl, CONST VOID *Data,
+                   UINTN Size, ZR_TRANSFER_PROGRESS Progress)
 {
   ServiceChild Child(Interface, &gEfiHttpServiceBindingProtocolGuid, &gEfiHttpProtocolGuid);
   auto *Http = Child.Get<EFI_HTTP_PROTOCOL>();
@@ -1078,8 +1078,8 @@ BOOLEAN FtpUploadPath(CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToU
   return AsciiStrCmp(Out, "/") != 0;
 }
 
-EFI_STATUS FtpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl,
-                  CONST VOID *Data, UINTN Size, ZR_TRANSFER_PROGRESS Progress)
+EFI_STATUS FtpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl, CONST VOID *Data,
+                  UINTN Size, ZR_TRANSFER_PROGRESS Progress)
 {
   CHAR8 Path[sizeof(Url.Path) + kTextMax + 1];
   if (!FtpUploadPath(Url, RemoteName, ToUrl, Path, sizeof(Path))) {

@@ -94,9 +94,8 @@ VOID ReadTests(EFI_FILE_PROTOCOL *Root, CHAR8 *Tests)
 EFI_STATUS WriteLog(EFI_FILE_PROTOCOL *Root, const CHAR16 *Name, const CHAR8 *Text)
 {
   OpenedFile File;
-  EFI_STATUS Status =
-    Root->Open(Root, File.Slot(), const_cast<CHAR16 *>(Name),
-               EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, 0);
+  EFI_STATUS Status = Root->Open(Root, File.Slot(), const_cast<CHAR16 *>(Name),
+                                 EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, 0);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -104,7 +103,8 @@ EFI_STATUS WriteLog(EFI_FILE_PROTOCOL *Root, const CHAR16 *Name, const CHAR8 *Te
   return File.Get()->Write(File.Get(), &Size, const_cast<CHAR8 *>(Text));
 }
 
-/// "Line" formatted once per test, each test name as its %a.
+/// "Line" formatted once per test, each test name as its %a (PrintLib ends
+/// its lines with CR LF, as the fixed texts do).
 VOID PerTest(const CHAR8 *Tests, const CHAR8 *Line, CHAR8 *Out)
 {
   for (const CHAR8 *Start = Tests; *Start != '\0';) {
@@ -154,15 +154,15 @@ extern "C" EFI_STATUS EFIAPI DiagnosticsAppMain(EFI_HANDLE ImageHandle, EFI_SYST
     const CHAR8 *Line;
   };
   static constexpr Log kUserLogs[] = {
-    {nullptr, "<html><body><h1>System diagnostics</h1><ul>\n", "<li>%a: passed</li>\n"},
-    {u"SystemDiagsCeeHistory.log", "corrected errors: 0\n", ""},
+    {nullptr, "<html><body><h1>System diagnostics</h1><ul>\r\n", "<li>%a: passed</li>\n"},
+    {u"SystemDiagsCeeHistory.log", "corrected errors: 0\r\n", ""},
     {u"SystemDiags.log", "", "%a=passed\n"},
   };
   static constexpr Log kFactoryLogs[] = {
-    {u"\\Logs\\factory.csv", "test,result\n", "%a,passed\n"},
-    {u"SystemDiagsCeeHistory.log", "corrected errors: 0\n", ""},
+    {u"\\Logs\\factory.csv", "test,result\r\n", "%a,passed\n"},
+    {u"SystemDiagsCeeHistory.log", "corrected errors: 0\r\n", ""},
     {u"SystemDiags.log", "", "%a=passed\n"},
-    {u"SystemCheckDataCollect.log", "collected: smbios\n", ""},
+    {u"SystemCheckDataCollect.log", "collected: smbios\r\n", ""},
     {u"SystemCheck.log", "", "check %a: ok\n"},
   };
   if (Factory) {
@@ -182,7 +182,7 @@ extern "C" EFI_STATUS EFIAPI DiagnosticsAppMain(EFI_HANDLE ImageHandle, EFI_SYST
     AsciiStrCpyS(Text, kTextMax, Entry.Header);
     PerTest(Tests, Entry.Line, Text);
     if (Entry.Name == nullptr) {
-      AsciiStrCatS(Text, kTextMax, "</ul></body></html>\n");
+      AsciiStrCatS(Text, kTextMax, "</ul></body></html>\r\n");
     }
     if (!EFI_ERROR(WriteLog(Root.Get(), Name, Text))) {
       Written++;
