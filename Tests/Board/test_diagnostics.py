@@ -27,7 +27,11 @@ STARTED = b"ZR-LAUNCH starting"
 
 def stored_result(board):
     variable = board.variable(scenario.RESULT_NAME, scenario.SETUP_GUID)
-    assert variable is not None
+    assert variable is not None and len(variable.data) == scenario.RESULT_SIZE
+    # The text is terminated inside its field and only zeros follow it.
+    field = variable.data[16:]
+    end = next(i for i in range(0, len(field), 2) if field[i:i + 2] == b"\0\0")
+    assert not any(field[end:]), field
     return scenario.parse_result(variable.data)
 
 
