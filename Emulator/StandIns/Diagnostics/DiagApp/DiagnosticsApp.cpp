@@ -2,7 +2,8 @@
   A small stand-in for the hardware diagnostics application, started from
   the RAM disk of a diagnostics run: it reads its test list (SysDiags.cfg,
   one test a line), "runs" each test and writes the log files beside itself,
-  the factory set when started with " /factory".
+  the factory set when started with " /factory". It draws nothing: the
+  screen belongs to the run's progress box or to setup.
 **/
 
 #include <Zr/Cxx.h>
@@ -15,7 +16,6 @@ extern "C" {
 #include <Library/MemoryAllocationLib.h>
 #include <Library/PrintLib.h>
 #include <Library/UefiBootServicesTableLib.h>
-#include <Library/UefiLib.h>
 #include <Protocol/LoadedImage.h>
 #include <Protocol/SimpleFileSystem.h>
 #include <Protocol/Smbios.h>
@@ -146,7 +146,6 @@ extern "C" EFI_STATUS EFIAPI DiagnosticsAppMain(EFI_HANDLE ImageHandle, EFI_SYST
   static CHAR8 Tests[kConfigMax];
   ReadTests(Root.Get(), Tests);
   static CHAR8 Text[kTextMax];
-  Print(Wide(u"System diagnostics (%a mode) on %a\r\n"), Factory ? "factory" : "user", Serial);
 
   struct Log {
     const char16_t *Name;
@@ -189,6 +188,5 @@ extern "C" EFI_STATUS EFIAPI DiagnosticsAppMain(EFI_HANDLE ImageHandle, EFI_SYST
     }
   }
   DEBUG((DEBUG_INFO, "ZR-DIAGAPP %a mode wrote %u log files\n", Factory ? "factory" : "user", Written));
-  Print(Wide(u"System diagnostics: %u log files written\r\n"), Written);
   return EFI_SUCCESS;
 }
