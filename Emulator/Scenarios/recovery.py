@@ -185,9 +185,11 @@ class HttpSource:
 
 
 class FtpSource:
-    """The agent files over FTP (pyftpdlib), one passive data port."""
+    """The agent files over FTP (pyftpdlib), one passive data port; the
+    login is the agent's unless given, and may store files with write."""
 
-    def __init__(self, directory: pathlib.Path, files: dict[str, bytes]):
+    def __init__(self, directory: pathlib.Path, files: dict[str, bytes],
+                 login: tuple[str, str] = (AGENT_USER, AGENT_PASSWORD), write: bool = False):
         root = directory / "ftp"
         for name, data in files.items():
             path = root / "recovery" / name
@@ -198,7 +200,7 @@ class FtpSource:
         self.log = open(directory / "ftp.log", "wb")
         self.process = subprocess.Popen(
             [sys.executable, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", str(self.port), "-d", str(root),
-             "-u", AGENT_USER, "-P", AGENT_PASSWORD, "-r", f"{self.passive_port}-{self.passive_port}"],
+             "-u", login[0], "-P", login[1], "-r", f"{self.passive_port}-{self.passive_port}", *(["-w"] if write else [])],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         while True:

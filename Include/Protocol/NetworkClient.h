@@ -1,6 +1,6 @@
 /** @file
-  The platform's network client: file downloads over HTTP and FTP, client
-  options and the texts of its result codes.
+  The platform's network client: file downloads and uploads over HTTP and
+  FTP, client options and the texts of its result codes.
 
   Members 0 to 1 take no This; members 2 and up take This first.
 **/
@@ -20,10 +20,11 @@
 
 typedef struct _ZR_NETWORK_CLIENT_PROTOCOL ZR_NETWORK_CLIENT_PROTOCOL;
 
-/// Client options.
+/// Client options. Option 6 tells where an upload goes: TRUE sends to the URL
+/// itself, which takes the remote name; FALSE: the URL names the file.
 #define ZR_NET_OPTION_RETRIES        3   ///< UINT64 *: attempts of a transfer.
 #define ZR_NET_OPTION_EXPECTED_SIZE  4   ///< UINT64 *: expected size of the next download.
-#define ZR_NET_OPTION_UPLOAD_TO_URL  6   ///< BOOLEAN *: TRUE sends to the URL itself, FALSE into it as a directory.
+#define ZR_NET_OPTION_UPLOAD_TO_URL  6   ///< BOOLEAN *
 #define ZR_NET_OPTION_DNS_SERVERS    7   ///< CHAR8 *: "a.b.c.d" or "a.b.c.d,e.f.g.h".
 #define ZR_NET_OPTION_CONNECT_TRIES  11  ///< UINT16 *
 #define ZR_NET_OPTION_TIMEOUT        12  ///< UINT16 *: seconds.
@@ -49,7 +50,9 @@ typedef EFI_STATUS(EFIAPI *ZR_NET_RESERVED)(VOID);
 typedef EFI_STATUS(EFIAPI *ZR_NET_DOWNLOAD_FILE)(ZR_NETWORK_CLIENT_PROTOCOL *This, CHAR8 *Url, VOID **Buffer,
                                                  UINTN *Size, ZR_TRANSFER_PROGRESS Progress);
 
-/// Sends Size bytes of Data as RemoteName to Url (see option 6).
+/// Sends Size bytes of Data as RemoteName to Url (see option 6): over HTTP a
+/// form upload (POST) to the URL or a PUT of the URL; over FTP a STOR into the
+/// URL's directory or of the URL's path.
 typedef EFI_STATUS(EFIAPI *ZR_NET_UPLOAD_FILE)(ZR_NETWORK_CLIENT_PROTOCOL *This, CHAR8 *RemoteName, CHAR8 *Url,
                                                VOID *Data, UINTN Size, ZR_TRANSFER_PROGRESS Progress);
 

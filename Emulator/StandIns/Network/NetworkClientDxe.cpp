@@ -1,10 +1,11 @@
 /** @file
   The platform's network client on the emulated board.
 
-  HTTP downloads go through the firmware's HTTP driver; FTP downloads are a
-  small passive-mode client on TCP4 that opens the data connection to the
-  control connection's host, whatever address the server names. Only IPv4
-  literals are taken as hosts. User names and passwords in URLs are used for
+  HTTP transfers go through the firmware's HTTP driver (downloads with GET,
+  uploads as a form POST or a PUT); FTP transfers are a small passive-mode
+  client on TCP4 (RETR, STOR) that opens the data connection to the control
+  connection's host, whatever address the server names. Only IPv4 literals
+  are taken as hosts. User names and passwords in URLs are used for
   the transfer only: nothing here logs a URL or a credential.
 
   The same driver keeps the interfaces' address view on every interface and
@@ -498,13 +499,11 @@ BOOLEAN BasicCredentials(CONST ParsedUrl &Url, CHAR8 *Out, UINTN Capacity)
   return TRUE;
 }
 
-EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR_TRANSFER_PROGRESS Progress)
+/// Configures Http and sends one request to the URL (its credentials in the
+/// Authorization header), with an optional body.
+EFI_STATUS HttpSendRequest(EFI_HTTP_PROTOCOL *Http, CONST ParsedUrl &Url, EFI_HTTP_METHOD Method,
+                           CONST CHAR8 *ContentType, VOID *Body, UINTN BodyLength)
 {
-  ServiceChild Child(Interface, &gEfiHttpServiceBindingProtocolGuid, &gEfiHttpProtocolGuid);
-  auto *Http = Child.Get<EFI_HTTP_PROTOCOL>();
-  if (Http == nullptr) {
-    return kConnectFailed;
-  }
   EFI_HTTPv4_ACCESS_POINT Node = {};
   Node.UseDefaultAddress = TRUE;
   EFI_HTTP_CONFIG_DATA Config = {};
@@ -522,24 +521,31 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
   CHAR8 HostValue[32];
   AsciiSPrint(HostValue, sizeof(HostValue), "%d.%d.%d.%d:%d", Url.Host[0], Url.Host[1], Url.Host[2], Url.Host[3],
               Url.Port);
+  CHAR8 LengthValue[24];
+  AsciiSPrint(LengthValue, sizeof(LengthValue), "%lu", UINT64{BodyLength});
   CHAR8 Authorization[700];
-  EFI_HTTP_HEADER Headers[3] = {
+  EFI_HTTP_HEADER Headers[5] = {
     {const_cast<CHAR8 *>("Host"), HostValue},
     {const_cast<CHAR8 *>("Accept"), const_cast<CHAR8 *>("*/*")},
-    {const_cast<CHAR8 *>("Authorization"), Authorization},
   };
   UINTN HeaderCount = 2;
+  if (Body != nullptr) {
+    Headers[HeaderCount++] = {const_cast<CHAR8 *>("Content-Type"), const_cast<CHAR8 *>(ContentType)};
+    Headers[HeaderCount++] = {const_cast<CHAR8 *>("Content-Length"), LengthValue};
+  }
   if (Url.User[0] != '\0') {
     if (!BasicCredentials(Url, Authorization, sizeof(Authorization))) {
       return kBadUrl;
     }
-    HeaderCount = 3;
+    Headers[HeaderCount++] = {const_cast<CHAR8 *>("Authorization"), Authorization};
   }
-  EFI_HTTP_REQUEST_DATA Request = {HttpMethodGet, Target};
+  EFI_HTTP_REQUEST_DATA Request = {Method, Target};
   EFI_HTTP_MESSAGE Message = {};
   Message.Data.Request = &Request;
   Message.HeaderCount = HeaderCount;
   Message.Headers = Headers;
+  Message.BodyLength = BodyLength;
+  Message.Body = Body;
   SignalFlag Sent;
   EFI_HTTP_TOKEN Token = {Sent.Event(), EFI_SUCCESS, &Message};
   EFI_STATUS Status = Http->Request(Http, &Token);
@@ -552,15 +558,20 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
     Http->Cancel(Http, &Token);
     return kTimedOut;
   }
+  return EFI_SUCCESS;
+}
 
-  // The status line and headers, with the first part of the body.
-  UINT8 Chunk[1024];
+/// The status line and headers of the reply, with the first part of its body
+/// in Chunk (ChunkLength in: its capacity, out: bytes there). Without a
+/// chunk only the headers are read: a reply without a body completes so.
+EFI_STATUS HttpReadReply(EFI_HTTP_PROTOCOL *Http, SignalFlag &Received, VOID *Chunk, UINTN *ChunkLength,
+                         EFI_HTTP_STATUS_CODE *Code, UINT64 *Length)
+{
   EFI_HTTP_RESPONSE_DATA Response = {};
   EFI_HTTP_MESSAGE Reply = {};
   Reply.Data.Response = &Response;
-  Reply.BodyLength = sizeof(Chunk);
-  Reply.Body = Chunk;
-  SignalFlag Received;
+  Reply.BodyLength = (Chunk != nullptr) ? *ChunkLength : 0;
+  Reply.Body = (Chunk != nullptr) ? Chunk : nullptr;
   EFI_HTTP_TOKEN ReplyToken = {Received.Event(), EFI_SUCCESS, &Reply};
   if (EFI_ERROR(Http->Response(Http, &ReplyToken))) {
     return kConnectionDropped;
@@ -569,10 +580,10 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
     Http->Cancel(Http, &ReplyToken);
     return kTimedOut;
   }
-  UINT64 Length = MAX_UINT64;
+  *Length = MAX_UINT64;
   for (UINTN Index = 0; Index < Reply.HeaderCount; Index++) {
     if (AsciiStriCmp(Reply.Headers[Index].FieldName, "Content-Length") == 0) {
-      Length = AsciiStrDecimalToUint64(Reply.Headers[Index].FieldValue);
+      *Length = AsciiStrDecimalToUint64(Reply.Headers[Index].FieldValue);
     }
     FreePool(Reply.Headers[Index].FieldName);
     FreePool(Reply.Headers[Index].FieldValue);
@@ -583,11 +594,36 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
   if (EFI_ERROR(ReplyToken.Status)) {
     return kConnectionDropped;
   }
-  DEBUG((DEBUG_INFO, "ZR-NET http reply %u, length %lu\n", Response.StatusCode, Length));
-  if (Response.StatusCode == HTTP_STATUS_404_NOT_FOUND) {
+  *ChunkLength = Reply.BodyLength;
+  *Code = Response.StatusCode;
+  DEBUG((DEBUG_INFO, "ZR-NET http reply %u, length %lu\n", Response.StatusCode, *Length));
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR_TRANSFER_PROGRESS Progress)
+{
+  ServiceChild Child(Interface, &gEfiHttpServiceBindingProtocolGuid, &gEfiHttpProtocolGuid);
+  auto *Http = Child.Get<EFI_HTTP_PROTOCOL>();
+  if (Http == nullptr) {
+    return kConnectFailed;
+  }
+  EFI_STATUS Status = HttpSendRequest(Http, Url, HttpMethodGet, nullptr, nullptr, 0);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  UINT8 Chunk[1024];
+  UINTN ChunkLength = sizeof(Chunk);
+  EFI_HTTP_STATUS_CODE Code = HTTP_STATUS_UNSUPPORTED_STATUS;
+  UINT64 Length = MAX_UINT64;
+  SignalFlag Received;
+  Status = HttpReadReply(Http, Received, Chunk, &ChunkLength, &Code, &Length);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  if (Code == HTTP_STATUS_404_NOT_FOUND) {
     return kNotOnServer;
   }
-  if (Response.StatusCode != HTTP_STATUS_200_OK) {
+  if (Code != HTTP_STATUS_200_OK) {
     return kRefused;
   }
   if (Length == MAX_UINT64) {
@@ -596,14 +632,14 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
   if (Length > MAX_UINTN) {
     return kTooLarge;
   }
-  EFI_STATUS Status2 = Into.Reserve(static_cast<UINTN>(Length));
-  if (EFI_ERROR(Status2)) {
-    return Status2;
+  Status = Into.Reserve(static_cast<UINTN>(Length));
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
-  if (Reply.BodyLength > Length) {
+  if (ChunkLength > Length) {
     return kRefused;
   }
-  Into.Append(Chunk, Reply.BodyLength);
+  Into.Append(Chunk, ChunkLength);
   Progress(Length, Into.Used());
   while (Into.Used() < Length) {
     EFI_HTTP_MESSAGE Body = {};
@@ -625,6 +661,68 @@ EFI_STATUS HttpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, Z
     Into.Grow(Body.BodyLength);
     Progress(Length, Into.Used());
   }
+  return EFI_SUCCESS;
+}
+
+constexpr CHAR8 kFormBoundary[] = "ZrUploadBoundary7f3c";
+
+/// Sends the file: to the URL itself as a form field that carries its name,
+/// or, when the URL names the file's place, as the body of a PUT.
+EFI_STATUS HttpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl, CONST VOID *Data,
+                   UINTN Size, ZR_TRANSFER_PROGRESS Progress)
+{
+  ServiceChild Child(Interface, &gEfiHttpServiceBindingProtocolGuid, &gEfiHttpProtocolGuid);
+  auto *Http = Child.Get<EFI_HTTP_PROTOCOL>();
+  if (Http == nullptr) {
+    return kConnectFailed;
+  }
+  CHAR8 Head[512];
+  CHAR8 Tail[64];
+  Head[0] = '\0';
+  Tail[0] = '\0';
+  if (ToUrl) {
+    AsciiSPrint(Head, sizeof(Head),
+                "--%a\r\nContent-Disposition: form-data; name=\"file\"; filename=\"%a\"\r\n"
+                "Content-Type: application/octet-stream\r\n\r\n",
+                kFormBoundary, RemoteName);
+    AsciiSPrint(Tail, sizeof(Tail), "\r\n--%a--\r\n", kFormBoundary);
+  }
+  UINTN HeadLength = AsciiStrLen(Head);
+  UINTN TailLength = AsciiStrLen(Tail);
+  if (Size > MAX_UINTN - HeadLength - TailLength - 1) {
+    return kTooLarge;
+  }
+  UINTN BodyLength = HeadLength + Size + TailLength;
+  auto *Body = static_cast<UINT8 *>(AllocatePool(BodyLength + 1));
+  if (Body == nullptr) {
+    return kNoMemory;
+  }
+  CopyMem(Body, Head, HeadLength);
+  CopyMem(Body + HeadLength, Data, Size);
+  CopyMem(Body + HeadLength + Size, Tail, TailLength);
+  CHAR8 ContentType[96];
+  AsciiSPrint(ContentType, sizeof(ContentType), "multipart/form-data; boundary=%a", kFormBoundary);
+  EFI_STATUS Status = HttpSendRequest(Http, Url, ToUrl ? HttpMethodPost : HttpMethodPut,
+                                      ToUrl ? ContentType : "application/octet-stream", Body, BodyLength);
+  FreePool(Body);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  UINTN ChunkLength = 0;
+  EFI_HTTP_STATUS_CODE Code = HTTP_STATUS_UNSUPPORTED_STATUS;
+  UINT64 Length = MAX_UINT64;
+  SignalFlag Received;
+  Status = HttpReadReply(Http, Received, nullptr, &ChunkLength, &Code, &Length);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  if (Code == HTTP_STATUS_404_NOT_FOUND) {
+    return kNotOnServer;
+  }
+  if ((Code != HTTP_STATUS_200_OK) && (Code != HTTP_STATUS_201_CREATED) && (Code != HTTP_STATUS_204_NO_CONTENT)) {
+    return kRefused;
+  }
+  Progress(Size, Size);
   return EFI_SUCCESS;
 }
 
@@ -686,15 +784,17 @@ public:
     return EFI_SUCCESS;
   }
 
-  EFI_STATUS Send(CONST CHAR8 *Text)
+  EFI_STATUS Send(CONST CHAR8 *Text) { return Send(Text, AsciiStrLen(Text)); }
+
+  EFI_STATUS Send(CONST VOID *Bytes, UINTN Length)
   {
     SignalFlag Sent;
     EFI_TCP4_TRANSMIT_DATA Data = {};
     Data.Push = TRUE;
-    Data.DataLength = static_cast<UINT32>(AsciiStrLen(Text));
+    Data.DataLength = static_cast<UINT32>(Length);
     Data.FragmentCount = 1;
     Data.FragmentTable[0].FragmentLength = Data.DataLength;
-    Data.FragmentTable[0].FragmentBuffer = const_cast<CHAR8 *>(Text);
+    Data.FragmentTable[0].FragmentBuffer = const_cast<VOID *>(Bytes);
     EFI_TCP4_IO_TOKEN Token = {};
     Token.CompletionToken.Event = Sent.Event();
     Token.Packet.TxData = &Data;
@@ -702,6 +802,26 @@ public:
       return kConnectionDropped;
     }
     if (!WaitFor(Sent, [&] { mTcp->Poll(mTcp); })) {
+      return kTimedOut;
+    }
+    return EFI_ERROR(Token.CompletionToken.Status) ? kConnectionDropped : EFI_SUCCESS;
+  }
+
+  /// Closes without a reset, so that the peer sees the end of the data.
+  EFI_STATUS Finish()
+  {
+    if (!mConnected) {
+      return kConnectionDropped;
+    }
+    SignalFlag Closed;
+    EFI_TCP4_CLOSE_TOKEN Token = {};
+    Token.CompletionToken.Event = Closed.Event();
+    Token.AbortOnClose = FALSE;
+    mConnected = FALSE;
+    if (EFI_ERROR(mTcp->Close(mTcp, &Token))) {
+      return kConnectionDropped;
+    }
+    if (!WaitFor(Closed, [&] { mTcp->Poll(mTcp); })) {
       return kTimedOut;
     }
     return EFI_ERROR(Token.CompletionToken.Status) ? kConnectionDropped : EFI_SUCCESS;
@@ -836,9 +956,9 @@ BOOLEAN PassivePort(CONST CHAR8 *Line, UINT16 *Port)
   return *Port != 0;
 }
 
-EFI_STATUS FtpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR_TRANSFER_PROGRESS Progress)
+/// Connects, logs in and switches to binary transfers.
+EFI_STATUS FtpLogin(FtpControl &Control, CONST ParsedUrl &Url)
 {
-  FtpControl Control(Interface);
   UINTN Code = 0;
   EFI_STATUS Status = Control.Connect(Url.Host, Url.Port);
   if (EFI_ERROR(Status) || EFI_ERROR(Status = Control.Reply(&Code))) {
@@ -858,7 +978,30 @@ EFI_STATUS FtpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR
     DEBUG((DEBUG_INFO, "ZR-NET ftp login refused (%u)\n", Code));
     return kRefused;
   }
-  if (EFI_ERROR(Status = Control.Command("TYPE", "I", &Code))) {
+  return Control.Command("TYPE", "I", &Code);
+}
+
+/// PASV, then the data connection to the host we asked (never the one named).
+EFI_STATUS FtpOpenData(FtpControl &Control, CONST ParsedUrl &Url, TcpConnection &Data)
+{
+  UINTN Code = 0;
+  UINT16 DataPort = 0;
+  EFI_STATUS Status = Control.Command("PASV", nullptr, &Code);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  if ((Code != 227) || !PassivePort(Control.LastLine(), &DataPort)) {
+    return kRefused;
+  }
+  return Data.Connect(Url.Host, DataPort);
+}
+
+EFI_STATUS FtpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR_TRANSFER_PROGRESS Progress)
+{
+  FtpControl Control(Interface);
+  UINTN Code = 0;
+  EFI_STATUS Status = FtpLogin(Control, Url);
+  if (EFI_ERROR(Status)) {
     return Status;
   }
   UINT64 Length = MAX_UINT64;
@@ -871,16 +1014,8 @@ EFI_STATUS FtpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR
       (Status == kTooLarge)) {
     return Status;
   }
-  UINT16 DataPort = 0;
-  if (EFI_ERROR(Status = Control.Command("PASV", nullptr, &Code))) {
-    return Status;
-  }
-  if ((Code != 227) || !PassivePort(Control.LastLine(), &DataPort)) {
-    return kRefused;
-  }
-  // The data connection goes to the host we asked, never to the one named.
   TcpConnection Data(Interface);
-  if (EFI_ERROR(Status = Data.Connect(Url.Host, DataPort))) {
+  if (EFI_ERROR(Status = FtpOpenData(Control, Url, Data))) {
     return Status;
   }
   if (EFI_ERROR(Status = Control.Command("RETR", Url.Path, &Code))) {
@@ -911,6 +1046,83 @@ EFI_STATUS FtpGet(EFI_HANDLE Interface, CONST ParsedUrl &Url, Download &Into, ZR
   }
   Control.Command("QUIT", nullptr, &Code);
   Progress(Into.Used(), Into.Used());
+  return EFI_SUCCESS;
+}
+
+/// The FTP path of an upload: the URL's path, decoded, and with ToUrl the
+/// remote name inside it as a directory. FALSE when it does not fit or holds
+/// a control character (it would split the command).
+BOOLEAN FtpUploadPath(CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl, CHAR8 *Out, UINTN Capacity)
+{
+  CHAR8 Joined[sizeof(Url.Path) + kTextMax + 1];
+  UINTN PathLength = AsciiStrLen(Url.Path);
+  CopyMem(Joined, Url.Path, PathLength + 1);
+  if (ToUrl) {
+    UINTN NameLength = AsciiStrLen(RemoteName);
+    if ((NameLength == 0) || (PathLength + NameLength + 2 > sizeof(Joined))) {
+      return FALSE;
+    }
+    if (Joined[PathLength - 1] != '/') {
+      Joined[PathLength++] = '/';
+    }
+    CopyMem(Joined + PathLength, RemoteName, NameLength + 1);
+  }
+  if (!CopyDecoded(Joined, Joined + AsciiStrLen(Joined), Out, Capacity)) {
+    return FALSE;
+  }
+  for (CONST CHAR8 *P = Out; *P != '\0'; P++) {
+    if (static_cast<UINT8>(*P) < 0x20) {
+      return FALSE;
+    }
+  }
+  return AsciiStrCmp(Out, "/") != 0;
+}
+
+EFI_STATUS FtpPut(EFI_HANDLE Interface, CONST ParsedUrl &Url, CONST CHAR8 *RemoteName, BOOLEAN ToUrl, CONST VOID *Data,
+                  UINTN Size, ZR_TRANSFER_PROGRESS Progress)
+{
+  CHAR8 Path[sizeof(Url.Path) + kTextMax + 1];
+  if (!FtpUploadPath(Url, RemoteName, ToUrl, Path, sizeof(Path))) {
+    return kBadUrl;
+  }
+  FtpControl Control(Interface);
+  UINTN Code = 0;
+  EFI_STATUS Status = FtpLogin(Control, Url);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  TcpConnection Channel(Interface);
+  if (EFI_ERROR(Status = FtpOpenData(Control, Url, Channel))) {
+    return Status;
+  }
+  if (EFI_ERROR(Status = Control.Command("STOR", Path, &Code))) {
+    return Status;
+  }
+  if ((Code == 550) || (Code == 553)) {
+    return kNotOnServer;
+  }
+  if ((Code != 150) && (Code != 125)) {
+    return kRefused;
+  }
+  CONST UINT8 *Bytes = static_cast<CONST UINT8 *>(Data);
+  for (UINTN Sent = 0; Sent < Size;) {
+    UINTN Piece = MIN(Size - Sent, kChunkSize);
+    if (EFI_ERROR(Status = Channel.Send(Bytes + Sent, Piece))) {
+      return Status;
+    }
+    Sent += Piece;
+    Progress(Size, Sent);
+  }
+  // The end of the data connection ends the file; 226 says it was stored.
+  if (EFI_ERROR(Status = Channel.Finish())) {
+    return Status;
+  }
+  if (EFI_ERROR(Control.Reply(&Code)) || (Code != 226)) {
+    DEBUG((DEBUG_INFO, "ZR-NET ftp upload of %lu bytes not confirmed (%u)\n", UINT64{Size}, Code));
+    return kConnectionDropped;
+  }
+  Control.Command("QUIT", nullptr, &Code);
+  Progress(Size, Size);
   return EFI_SUCCESS;
 }
 
@@ -986,9 +1198,49 @@ EFI_STATUS EFIAPI DownloadFile(ZR_NETWORK_CLIENT_PROTOCOL *, CHAR8 *UrlText, VOI
   return Status;
 }
 
-EFI_STATUS EFIAPI UploadFile(ZR_NETWORK_CLIENT_PROTOCOL *, CHAR8 *, CHAR8 *, VOID *, UINTN, ZR_TRANSFER_PROGRESS)
+EFI_STATUS EFIAPI UploadFile(ZR_NETWORK_CLIENT_PROTOCOL *, CHAR8 *RemoteName, CHAR8 *UrlText, VOID *Data, UINTN Size,
+                             ZR_TRANSFER_PROGRESS Progress)
 {
-  return EFI_UNSUPPORTED;
+  if ((RemoteName == nullptr) || (UrlText == nullptr) || ((Data == nullptr) && (Size != 0))) {
+    return EFI_INVALID_PARAMETER;
+  }
+  // The name travels in a command or a header: no quote, no control character.
+  if (AsciiStrLen(RemoteName) >= kTextMax) {
+    return kBadUrl;
+  }
+  for (CONST CHAR8 *P = RemoteName; *P != '\0'; P++) {
+    if ((static_cast<UINT8>(*P) < 0x20) || (*P == '"') || (*P == '/') || (*P == '\\')) {
+      return kBadUrl;
+    }
+  }
+  const BOOLEAN ToUrl = OptionOr(ZR_NET_OPTION_UPLOAD_TO_URL, 0) != 0;
+  auto *Url = static_cast<ParsedUrl *>(AllocateZeroPool(sizeof(ParsedUrl)));
+  if (Url == nullptr) {
+    return kNoMemory;
+  }
+  EFI_STATUS Status = ParseUrl(UrlText, Url);
+  EFI_HANDLE Interface = nullptr;
+  if (!EFI_ERROR(Status)) {
+    Status = WaitForAddress(&Interface);
+  }
+  UINT8 Empty = 0;
+  CONST VOID *Bytes = (Data != nullptr) ? Data : &Empty;
+  ZR_TRANSFER_PROGRESS Report = (Progress != nullptr) ? Progress : NoProgress;
+  UINT64 Attempts = MAX(OptionOr(ZR_NET_OPTION_RETRIES, 1), UINT64{1});
+  for (UINT64 Attempt = 0; !EFI_ERROR(Status) && (Attempt < Attempts); Attempt++) {
+    Status = (Url->Kind == Scheme::Http) ? HttpPut(Interface, *Url, RemoteName, ToUrl, Bytes, Size, Report)
+                                         : FtpPut(Interface, *Url, RemoteName, ToUrl, Bytes, Size, Report);
+    DEBUG((DEBUG_INFO, "ZR-NET %a upload of %lu bytes: %r\n", (Url->Kind == Scheme::Http) ? "http" : "ftp",
+           UINT64{Size}, Status));
+    if (!EFI_ERROR(Status) || (Status == kBadUrl) || (Status == kNotOnServer) || (Status == kNoMemory) ||
+        (Status == kTooLarge) || (Status == kRefused) || (Attempt + 1 == Attempts)) {
+      break;
+    }
+    Status = EFI_SUCCESS;
+  }
+  Url->~ParsedUrl();
+  FreePool(Url);
+  return Status;
 }
 
 EFI_STATUS EFIAPI SetClientOption(ZR_NETWORK_CLIENT_PROTOCOL *, UINTN Id, VOID *Value)
