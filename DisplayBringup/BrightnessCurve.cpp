@@ -9,8 +9,8 @@
 namespace Display {
 namespace {
 
-constexpr UINT32 kDefaultLuminance[ZR_PANEL_COARSE_POINTS] = {1000, 1431, 2048, 2930, 4193, 6000,
-                                                               7634, 9712, 12346, 15720, 20000};
+constexpr UINT32 kDefaultLuminance[ZR_PANEL_COARSE_POINTS] = {1000, 1431, 2048,  2930,  4193, 6000,
+                                                              7634, 9712, 12346, 15720, 20000};
 constexpr UINT32 kDefaultAnchorCdm2[3] = {10, 60, 200};
 constexpr UINTN kAnchorPoints[3] = {0, 5, 10};
 
@@ -56,7 +56,8 @@ VOID FillSegment(CoarseCurve &Curve, UINTN Start, UINTN End, UINT32 StartCdm2, U
     UINT64 X = static_cast<UINT64>(EndCdm2) * 1000000000000000ull / StartCdm2;
     UINT64 Ratio = FifthRootRatio(X, nullptr);
     for (UINTN Index = Start + 1; Index < End; Index++) {
-      Curve.Luminance[Index] = static_cast<UINT32>((static_cast<UINT64>(Curve.Luminance[Index - 1]) * Ratio + 500) / 1000);
+      Curve.Luminance[Index] =
+        static_cast<UINT32>((static_cast<UINT64>(Curve.Luminance[Index - 1]) * Ratio + 500) / 1000);
     }
   }
   UINT32 DutyStart = (Curve.Duty[Start] * 10000u + 127) / 255;
@@ -64,7 +65,8 @@ VOID FillSegment(CoarseCurve &Curve, UINTN Start, UINTN End, UINT32 StartCdm2, U
   UINT32 Span = Curve.Luminance[End] - Curve.Luminance[Start];
   for (UINTN Index = Start + 1; Index < End; Index++) {
     // Equal end luminances leave the inner duty at the start's.
-    UINT32 Offset = (Span == 0) ? 0 : ((Curve.Luminance[Index] - Curve.Luminance[Start]) * (DutyEnd - DutyStart) + 5000) / Span;
+    UINT32 Offset =
+      (Span == 0) ? 0 : ((Curve.Luminance[Index] - Curve.Luminance[Start]) * (DutyEnd - DutyStart) + 5000) / Span;
     Curve.Duty[Index] = static_cast<UINT8>(((Offset + DutyStart) * 255 + 5000) / 10000);
   }
 }
@@ -102,8 +104,8 @@ VOID BuildPanelLine(const CoarseCurve &Curve, ZR_PANEL_RECORD &Record)
   }
   INT32 Intercept = static_cast<INT32>(Va - static_cast<UINT32>(static_cast<INT32>(Slope) * Curve.LineL2));
   Record.CurveIntercept = static_cast<UINT16>(Intercept / 1000);
-  Record.CurveSlope =
-    (Slope < 0) ? static_cast<UINT16>(BIT15 | static_cast<UINT16>(-static_cast<INT32>(Slope))) : static_cast<UINT16>(Slope);
+  Record.CurveSlope = (Slope < 0) ? static_cast<UINT16>(BIT15 | static_cast<UINT16>(-static_cast<INT32>(Slope)))
+                                  : static_cast<UINT16>(Slope);
 }
 
 }  // namespace

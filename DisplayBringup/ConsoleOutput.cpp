@@ -29,8 +29,8 @@ constexpr UINT32 kStepLoadGop = 0x309;
 constexpr UINT32 kStepConsoleOutput = 0x307;
 constexpr UINT16 kCommandRegister = 0x04;
 constexpr UINT16 kCommandDecode = BIT0 | BIT1 | BIT2;  // I/O, memory, bus master
-constexpr UINT32 kConOutAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                     EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kConOutAttributes =
+  EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 struct ResetQuirk {
   UINT8 PanelFlag;
@@ -44,21 +44,20 @@ constinit ResetQuirk mQuirk = {};
 EFI_GUID *GopFileFor(const VgaRecord &Primary)
 {
   switch (Primary.VendorId) {
-    case ZR_PCI_VENDOR_INTEL:
-      return &gZrIntelGopDriverFileGuid;
-    case ZR_PCI_VENDOR_AMD:
-      return ((Primary.AddInCard == 1) || PcdGetBool(PcdSkipAmdGopLoad)) ? nullptr : &gZrAmdGopDriverFileGuid;
-    case ZR_PCI_VENDOR_NVIDIA:
-      return ((Primary.AddInCard == 1) || PcdGetBool(PcdSkipNvidiaGopLoad)) ? nullptr : &gZrNvidiaGopDriverFileGuid;
-    default:
-      return nullptr;
+  case ZR_PCI_VENDOR_INTEL: return &gZrIntelGopDriverFileGuid;
+  case ZR_PCI_VENDOR_AMD:
+    return ((Primary.AddInCard == 1) || PcdGetBool(PcdSkipAmdGopLoad)) ? nullptr : &gZrAmdGopDriverFileGuid;
+  case ZR_PCI_VENDOR_NVIDIA:
+    return ((Primary.AddInCard == 1) || PcdGetBool(PcdSkipNvidiaGopLoad)) ? nullptr : &gZrNvidiaGopDriverFileGuid;
+  default: return nullptr;
   }
 }
 
 EFI_STATUS StartDriverFromOwnVolume(EFI_GUID *FileGuid)
 {
   EFI_LOADED_IMAGE_PROTOCOL *Image = nullptr;
-  EFI_STATUS Status = gBS->HandleProtocol(gImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Image));
+  EFI_STATUS Status =
+    gBS->HandleProtocol(gImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Image));
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -136,7 +135,7 @@ extern "C" VOID EFIAPI SetConsoleOutput(EFI_EVENT, VOID *)
       AppendDevicePath(FromAddress<EFI_DEVICE_PATH_PROTOCOL>(Primary->DevicePath),
                        FromAddress<EFI_DEVICE_PATH_PROTOCOL>(Primary->PanelAdrNode)));
     if (Path && !EFI_ERROR(gRT->SetVariable(MutableText(u"ConOut"_c16), &gEfiGlobalVariableGuid, kConOutAttributes,
-                                             GetDevicePathSize(Path.Get()), Path.Get()))) {
+                                            GetDevicePathSize(Path.Get()), Path.Get()))) {
       SignalProtocol(&gZrConOutUpdatedSignalGuid);
     }
   }

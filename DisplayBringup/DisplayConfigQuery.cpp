@@ -35,7 +35,8 @@ extern "C" EFI_STATUS EFIAPI QueryDisplayConfig(ZR_DISPLAY_CONFIG_QUERY_PROTOCOL
     OutputList Active = {};
     ListOutputs(&gEfiEdidActiveProtocolGuid, Active);
     if (Active.Count == 0) {
-      auto *Block = static_cast<ZR_AMD_DISPLAY_LIST_PARAMETER *>(AllocateZeroPool(sizeof(ZR_AMD_DISPLAY_LIST_PARAMETER)));
+      auto *Block =
+        static_cast<ZR_AMD_DISPLAY_LIST_PARAMETER *>(AllocateZeroPool(sizeof(ZR_AMD_DISPLAY_LIST_PARAMETER)));
       if (Block == nullptr) {
         Status = EFI_OUT_OF_RESOURCES;
       } else {

@@ -259,8 +259,8 @@ struct AmdPriority {
 AmdPriority BuildAmdPriority(UINT16 Connected);
 
 /// The output to set and the priority sum; FALSE when nothing is to be set.
-BOOLEAN SelectAmdOutput(const AmdPriority &Priority, BOOLEAN LidClosed, UINT16 Active, UINT32 LastSum,
-                        UINT16 *Chosen, UINT32 *Sum);
+BOOLEAN SelectAmdOutput(const AmdPriority &Priority, BOOLEAN LidClosed, UINT16 Active, UINT32 LastSum, UINT16 *Chosen,
+                        UINT32 *Sum);
 
 inline constexpr UINTN kNvidiaDisplays = 9;
 inline constexpr UINT8 kNvidiaNoDisplay = 0xFF;

@@ -247,15 +247,15 @@ UINT32 PlatformLidStatus()
 {
   UINT8 Closed = 0;
   UINTN Size = sizeof(Closed);
-  if (!EFI_ERROR(gRT->GetVariable(MutableText(u"LidClosedState"_c16), &gZrLidStateVariableGuid, nullptr, &Size,
-                                  &Closed))) {
+  if (!EFI_ERROR(
+        gRT->GetVariable(MutableText(u"LidClosedState"_c16), &gZrLidStateVariableGuid, nullptr, &Size, &Closed))) {
     mLidStatus = (Closed == 0) ? ZR_LID_STATUS_OPEN : ZR_LID_STATUS_CLOSED;
     mLidRemembered = TRUE;
   } else if (!mLidRemembered) {
     UINT8 Value = 0;
     // Without the EC the lid counts as open, so the panel keeps its picture.
     mLidStatus = (EFI_ERROR(ReadLidState(&Value)) || ((Value & ZR_EC_LID_OPEN_BIT) != 0)) ? ZR_LID_STATUS_OPEN
-                                                                                             : ZR_LID_STATUS_CLOSED;
+                                                                                          : ZR_LID_STATUS_CLOSED;
     mLidRemembered = TRUE;
   }
   if ((mLidStatus == ZR_LID_STATUS_CLOSED) && (LocateInterface(&gZrLidClosedAtBootMarkerGuid) != nullptr)) {

@@ -117,8 +117,8 @@ const VgaRecord *Primary(const VgaTable *Table)
 
 }  // namespace
 
-extern "C" EFI_STATUS EFIAPI GetGraphicsErrorMessage(UINT32 Code, CHAR8 *Language, CHAR16 **Description,
-                                                     CHAR16 **Item, CHAR16 **Footer)
+extern "C" EFI_STATUS EFIAPI GetGraphicsErrorMessage(UINT32 Code, CHAR8 *Language, CHAR16 **Description, CHAR16 **Item,
+                                                     CHAR16 **Footer)
 {
   if (Item == nullptr) {
     return EFI_INVALID_PARAMETER;
@@ -178,8 +178,8 @@ extern "C" VOID EFIAPI CheckPrimaryManaged(EFI_EVENT Event, VOID *)
   }
   BOOLEAN Managed = FALSE;
   for (UINTN Index = 0; (Index < Count) && !Managed; Index++) {
-    Managed = (Entries[Index].ControllerHandle == Handle) &&
-              ((Entries[Index].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0);
+    Managed =
+      (Entries[Index].ControllerHandle == Handle) && ((Entries[Index].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0);
   }
   FreePool(Entries);
   if (Managed) {

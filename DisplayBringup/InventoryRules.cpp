@@ -75,27 +75,20 @@ const VgaRecord *RecordByVendor(const VgaTable *Table, UINT8 Kind, UINT16 Vendor
 UINT8 SubsystemIdOffsetOf(UINT16 VendorId)
 {
   switch (VendorId) {
-    case ZR_PCI_VENDOR_AMD:
-      return 0x4C;
-    case ZR_PCI_VENDOR_NVIDIA:
-      return 0x40;
-    case ZR_PCI_VENDOR_INTEL:
-      return 0x2C;
-    default:
-      return 0;
+  case ZR_PCI_VENDOR_AMD: return 0x4C;
+  case ZR_PCI_VENDOR_NVIDIA: return 0x40;
+  case ZR_PCI_VENDOR_INTEL: return 0x2C;
+  default: return 0;
   }
 }
 
 UINT16 ModeNumberOf(UINT16 VendorId)
 {
   switch (VendorId) {
-    case ZR_PCI_VENDOR_AMD:
-      return 0x123;
-    case ZR_PCI_VENDOR_NVIDIA:
-    case ZR_PCI_VENDOR_INTEL:
-      return 0x118;
-    default:
-      return 0;
+  case ZR_PCI_VENDOR_AMD: return 0x123;
+  case ZR_PCI_VENDOR_NVIDIA:
+  case ZR_PCI_VENDOR_INTEL: return 0x118;
+  default: return 0;
   }
 }
 

@@ -73,8 +73,8 @@ AmdPriority BuildAmdPriority(UINT16 Connected)
   return Priority;
 }
 
-BOOLEAN SelectAmdOutput(const AmdPriority &Priority, BOOLEAN LidClosed, UINT16 Active, UINT32 LastSum,
-                        UINT16 *Chosen, UINT32 *Sum)
+BOOLEAN SelectAmdOutput(const AmdPriority &Priority, BOOLEAN LidClosed, UINT16 Active, UINT32 LastSum, UINT16 *Chosen,
+                        UINT32 *Sum)
 {
   UINT32 Total = 0;
   UINT16 First = 0;

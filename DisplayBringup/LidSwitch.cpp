@@ -117,8 +117,8 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *ConsoleGop()
 {
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop = nullptr;
   if ((gST->ConsoleOutHandle == nullptr) ||
-      EFI_ERROR(gBS->HandleProtocol(gST->ConsoleOutHandle, &gEfiGraphicsOutputProtocolGuid,
-                                    reinterpret_cast<VOID **>(&Gop)))) {
+      EFI_ERROR(
+        gBS->HandleProtocol(gST->ConsoleOutHandle, &gEfiGraphicsOutputProtocolGuid, reinterpret_cast<VOID **>(&Gop)))) {
     return nullptr;
   }
   return Gop;
@@ -287,7 +287,8 @@ EFI_HANDLE FindControllerChild(EFI_HANDLE Controller)
         if ((Length < 4) || (Path[Offset] == END_DEVICE_PATH_TYPE)) {
           break;
         }
-        HasControllerNode = HasControllerNode || ((Path[Offset] == HARDWARE_DEVICE_PATH) && (Path[Offset + 1] == HW_CONTROLLER_DP));
+        HasControllerNode =
+          HasControllerNode || ((Path[Offset] == HARDWARE_DEVICE_PATH) && (Path[Offset + 1] == HW_CONTROLLER_DP));
         Offset += Length;
       }
       if (HasControllerNode) {

@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <Library/BaseMemoryLib.h>
+#include <Library/IoLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -56,15 +57,12 @@ BOOLEAN HasPanelNode(CONST EFI_DEVICE_PATH_PROTOCOL *Path)
 /// The controller selector of the video BIOS at C000:0.
 UINT16 DdcSelector()
 {
-  UINT16 Pcir = *reinterpret_cast<volatile UINT16 *>(kLegacyRomSegment + kLegacyRomPcirPointer);
-  UINT16 Vendor = *reinterpret_cast<volatile UINT16 *>(kLegacyRomSegment + Pcir + kPcirVendor);
+  UINT16 Pcir = MmioRead16(kLegacyRomSegment + kLegacyRomPcirPointer);
+  UINT16 Vendor = MmioRead16(kLegacyRomSegment + Pcir + kPcirVendor);
   switch (Vendor) {
-    case ZR_PCI_VENDOR_AMD:
-      return 0xFF;
-    case ZR_PCI_VENDOR_NVIDIA:
-      return 0;
-    default:
-      return 2;
+  case ZR_PCI_VENDOR_AMD: return 0xFF;
+  case ZR_PCI_VENDOR_NVIDIA: return 0;
+  default: return 2;
   }
 }
 
@@ -145,7 +143,7 @@ EFI_STATUS AcquireEdid(ZR_GRAPHICS_INFO_BUFFER *Buffer)
         PathMissing = TRUE;  // the legacy read is tried instead
         PathStatus = EFI_UNSUPPORTED;
       } else if (HasPanelNode(Path) && !EFI_ERROR(gBS->HandleProtocol(Handles[Index], &gEfiEdidDiscoveredProtocolGuid,
-                                                                         reinterpret_cast<VOID **>(&Discovered)))) {
+                                                                      reinterpret_cast<VOID **>(&Discovered)))) {
         // An EDID longer than the buffer's area keeps what fits.
         UINT32 Size = EdidCopySize(Discovered->SizeOfEdid);
         if ((Size != 0) && (Discovered->Edid != nullptr)) {
@@ -179,7 +177,7 @@ extern "C" VOID EFIAPI ProcessPanelEdid(EFI_EVENT Event, VOID *)
     ReportCheckpoint(kStepEdid, TRUE);
     return;
   }
-  UINT8 (&Edid)[kEdidMaxSize] = Buffer->Edid;
+  UINT8(&Edid)[kEdidMaxSize] = Buffer->Edid;
   UINT8 Override[kEdidMaxSize] = {};
   UINT32 EdidSize = Buffer->EdidSize;
   EdidFixupResult Fixups = ApplyPanelEdidFixups(Edid, &EdidSize, GpuFacts(Table), Override);

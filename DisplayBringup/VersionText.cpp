@@ -22,10 +22,7 @@ struct VendorRule {
 };
 
 constexpr VendorRule kVendorRules[] = {
-  {ZR_PCI_VENDOR_AMD,
-   u"AMD "_c16,
-   {{"SWBRT", 0, 14}, {"BR", 0, 11}, {"ATI VER", 0, 29}, {"AMD VER", 0, 29}},
-   4},
+  {ZR_PCI_VENDOR_AMD, u"AMD "_c16, {{"SWBRT", 0, 14}, {"BR", 0, 11}, {"ATI VER", 0, 29}, {"AMD VER", 0, 29}}, 4},
   {ZR_PCI_VENDOR_NVIDIA, u"nVidia "_c16, {{"Version", 8, 15}}, 1},
   {ZR_PCI_VENDOR_INTEL, u"INTEL(R) VBIOS "_c16, {{"VBIOS", 6, 10}}, 1},
 };

@@ -75,8 +75,7 @@ VOID FillRootPort(VgaRecord &Record, Zr::ByteView Path)
 
 VOID FillPciExpressDetails(VgaRecord &Record, EFI_PCI_IO_PROTOCOL *PciIo, Zr::ByteView Path)
 {
-  if ((Record.VendorId | (static_cast<UINT32>(Record.DeviceId) << 16)) ==
-      PcdGet32(PcdGraphicsPlatformController)) {
+  if ((Record.VendorId | (static_cast<UINT32>(Record.DeviceId) << 16)) == PcdGet32(PcdGraphicsPlatformController)) {
     Record.PlatformFlag = PcdGetBool(PcdGraphicsPlatformFlag) ? 1 : 0;
   } else if (SummarizePciNodes(Path).Count > kMaxPciNodes) {
     Record.SlotKind = ZR_SLOT_KIND_DEEP;
@@ -139,7 +138,8 @@ BOOLEAN AddController(EFI_HANDLE Handle, UINTN Slot)
   // A ROM larger than the address space can hold is not walked past its end.
   OptionRomImages Images = {};
   if ((PciIo->RomImage != nullptr) && (PciIo->RomSize != 0) && (PciIo->RomSize <= MAX_UINTN)) {
-    Images = WalkOptionRom(Zr::ByteView(static_cast<CONST UINT8 *>(PciIo->RomImage), static_cast<UINTN>(PciIo->RomSize)));
+    Images =
+      WalkOptionRom(Zr::ByteView(static_cast<CONST UINT8 *>(PciIo->RomImage), static_cast<UINTN>(PciIo->RomSize)));
   }
   Record.HasLegacyImage = Images.HasLegacy;
   Record.LegacyImageSize = Images.LegacySize;
@@ -214,12 +214,14 @@ VOID WriteControllerFacts()
     return;
   }
   if (mTable.HostBridgeIsIntel == 1) {
-    Buffer->PrimaryControllerKind = (mTable.Controllers[Primary].VendorId != ZR_PCI_VENDOR_INTEL) ?
-                                      ZR_PRIMARY_CONTROLLER_OTHER : ZR_PRIMARY_CONTROLLER_INTEL;
+    Buffer->PrimaryControllerKind = (mTable.Controllers[Primary].VendorId != ZR_PCI_VENDOR_INTEL)
+                                      ? ZR_PRIMARY_CONTROLLER_OTHER
+                                      : ZR_PRIMARY_CONTROLLER_INTEL;
     Buffer->GraphicsPcdFlag = PcdGetBool(PcdGraphicsPlatformFlag) ? 1 : 0;
   } else {
-    Buffer->PrimaryControllerKind = EFI_ERROR(FindControllerBySlotKind(&mTable, ZR_SLOT_KIND_BUS0, nullptr)) ?
-                                      ZR_PRIMARY_CONTROLLER_NONE : ZR_PRIMARY_CONTROLLER_OTHER;
+    Buffer->PrimaryControllerKind = EFI_ERROR(FindControllerBySlotKind(&mTable, ZR_SLOT_KIND_BUS0, nullptr))
+                                      ? ZR_PRIMARY_CONTROLLER_NONE
+                                      : ZR_PRIMARY_CONTROLLER_OTHER;
   }
 }
 

@@ -52,7 +52,8 @@ EFI_HANDLE ManagingAgent(EFI_HANDLE Controller)
         continue;
       }
       for (UINTN E = 0; E < EntryCount; E++) {
-        if (((Entries[E].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0) && (Entries[E].ControllerHandle == Controller)) {
+        if (((Entries[E].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0) &&
+            (Entries[E].ControllerHandle == Controller)) {
           Agent = Entries[E].AgentHandle;
         }
       }
@@ -76,7 +77,8 @@ CHAR16 *AgentName(EFI_HANDLE Agent, EFI_HANDLE Controller, BOOLEAN ControllerNam
     } else {
       Name2->GetDriverName(Name2, Name2->SupportedLanguages, &Name);
     }
-  } else if (!EFI_ERROR(gBS->HandleProtocol(Agent, &gEfiComponentNameProtocolGuid, reinterpret_cast<VOID **>(&Name1)))) {
+  } else if (!EFI_ERROR(
+               gBS->HandleProtocol(Agent, &gEfiComponentNameProtocolGuid, reinterpret_cast<VOID **>(&Name1)))) {
     if (ControllerName) {
       Name1->GetControllerName(Name1, Controller, nullptr, Name1->SupportedLanguages, &Name);
     } else {
@@ -136,8 +138,9 @@ extern "C" VOID EFIAPI PublishVideoBiosVersion(EFI_EVENT Event, VOID *)
     const VgaRecord *Primary = EFI_ERROR(FindPrimaryController(Table, &Index)) ? nullptr : &Table->Controllers[Index];
     if (BootType() == ZR_BOOT_TYPE_LEGACY) {
       if ((Primary != nullptr) && (Primary->RomImage != 0)) {
-        Zr::ByteView Rom(reinterpret_cast<CONST UINT8 *>(static_cast<UINTN>(Primary->RomImage)),
-                         static_cast<UINTN>((Primary->RomSize < kVersionSearchLimit) ? Primary->RomSize : kVersionSearchLimit));
+        Zr::ByteView Rom(
+          reinterpret_cast<CONST UINT8 *>(static_cast<UINTN>(Primary->RomImage)),
+          static_cast<UINTN>((Primary->RomSize < kVersionSearchLimit) ? Primary->RomSize : kVersionSearchLimit));
         BuildLegacyVersionText(Primary->VendorId, Rom, Text.Get(), kVersionTextChars);
       }
     } else if (Primary != nullptr) {

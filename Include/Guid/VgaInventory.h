@@ -21,10 +21,10 @@
 
 /// Slot kinds: 0 on bus 0, 1 the board's discrete-GPU slot (set by the
 /// platform), 0xEF behind more than three bridges, 0xFF behind a bridge.
-#define ZR_SLOT_KIND_BUS0         0x00
-#define ZR_SLOT_KIND_DGPU         0x01
-#define ZR_SLOT_KIND_LAST_LISTED  0x05
-#define ZR_SLOT_KIND_DEEP         0xEF
+#define ZR_SLOT_KIND_BUS0          0x00
+#define ZR_SLOT_KIND_DGPU          0x01
+#define ZR_SLOT_KIND_LAST_LISTED   0x05
+#define ZR_SLOT_KIND_DEEP          0xEF
 #define ZR_SLOT_KIND_BEHIND_BRIDGE 0xFF
 
 #define ZR_ROOT_PORT_NONE 0xFF
@@ -43,7 +43,7 @@ typedef struct {
   UINT8 Bus;
   UINT8 Device;
   UINT8 Function;
-  UINT32 SubsystemIds;  ///< vendor in 15:0, subsystem in 31:16
+  UINT32 SubsystemIds;      ///< vendor in 15:0, subsystem in 31:16
   UINT8 SubsystemIdOffset;  ///< 0: no writable register
   UINT64 Handle;
   UINT64 RomImage;

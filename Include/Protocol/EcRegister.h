@@ -16,8 +16,8 @@
   }
 
 /// EC register 0x0A: bit 7 set while the lid is open.
-#define ZR_EC_LID_REGISTER  0x0A
-#define ZR_EC_LID_OPEN_BIT  BIT7
+#define ZR_EC_LID_REGISTER 0x0A
+#define ZR_EC_LID_OPEN_BIT BIT7
 
 typedef EFI_STATUS(EFIAPI *ZR_READ_EC_REGISTER)(UINT8 Register, UINT8 *Value);
 

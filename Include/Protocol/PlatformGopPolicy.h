@@ -84,7 +84,6 @@ struct _ZR_GOP_COMPONENT_NAME2_PROTOCOL {
 #define ZR_OPREGION_BCLP_OFFSET 0x310
 #define ZR_OPREGION_CBLV_OFFSET 0x318
 
-
 extern EFI_GUID gZrPlatformGopPolicyProtocolGuid;
 extern EFI_GUID gZrGopComponentName2ProtocolGuid;
 extern EFI_GUID gZrSaPolicyProtocolGuid;

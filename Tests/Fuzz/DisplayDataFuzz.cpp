@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
   UINT8 Pick = (Size != 0) ? Data[Size - 1] : 0;
   UINT8 Override[Display::kEdidMaxSize] = {};
   UINT32 EdidSize = Display::EdidCopySize(Size);
-  Display::PanelGpuFacts Facts = {static_cast<BOOLEAN>(Pick & 1),
-                                  static_cast<Display::DiscreteGpu>((Pick >> 1) % 3)};
+  Display::PanelGpuFacts Facts = {static_cast<BOOLEAN>(Pick & 1), static_cast<Display::DiscreteGpu>((Pick >> 1) % 3)};
   Display::EdidFixupResult Fixups = Display::ApplyPanelEdidFixups(Edid, &EdidSize, Facts, Override);
   if (Fixups.ExtensionCountChanged) {
     Display::FixEdidChecksums(Edid);

@@ -35,8 +35,8 @@ inline Edid MakeEdid(uint16_t Manufacturer, uint16_t Product)
 }
 
 /// A detailed timing at Offset.
-inline void PutTiming(Edid &E, size_t Offset, uint16_t ClockTenKhz, uint16_t HActive, uint16_t HBlank,
-                      uint16_t VActive, uint16_t VBlank)
+inline void PutTiming(Edid &E, size_t Offset, uint16_t ClockTenKhz, uint16_t HActive, uint16_t HBlank, uint16_t VActive,
+                      uint16_t VBlank)
 {
   E[Offset] = ClockTenKhz & 0xFF;
   E[Offset + 1] = ClockTenKhz >> 8;

@@ -90,8 +90,8 @@ TEST_F(OptionRomTest, CapabilityWalkEndsOnACycle)
 TEST_F(OptionRomTest, DevicePathNodes)
 {
   // PciRoot(0)/Pci(1,0)/Pci(0,0)/AcpiAdr(0x80010100)/End
-  const UINT8 Path[] = {2, 1, 12, 0, 0x41, 0xD0, 0x0A, 0x03, 0, 0, 0, 0, 1, 1, 6, 0, 0, 1, 1, 1, 6, 0, 0, 0,
-                        2, 3, 8, 0, 0x00, 0x01, 0x01, 0x80, 0x7F, 0xFF, 4, 0};
+  const UINT8 Path[] = {2, 1, 12, 0, 0x41, 0xD0, 0x0A, 0x03, 0, 0, 0,    0,    1,    1,    6,    0,    0, 1,
+                        1, 1, 6,  0, 0,    0,    2,    3,    8, 0, 0x00, 0x01, 0x01, 0x80, 0x7F, 0xFF, 4, 0};
   Display::PciNodeSummary Summary = Display::SummarizePciNodes(Zr::ByteView(Path));
   EXPECT_EQ(Summary.Count, 2u);
   EXPECT_EQ(Summary.FirstDevice, 1);

@@ -18,3 +18,23 @@ zr_add_host_test(DisplayBringupTest
           ${CMAKE_CURRENT_LIST_DIR}/OptionRomTest.cpp ${CMAKE_CURRENT_LIST_DIR}/OutputRulesTest.cpp
   LIBRARIES DisplayBringupRules
   INF DisplayBringup/DisplayBringup.inf)
+
+# The firmware layer's INT 10h paths and lid-switch steps, without the entry
+# and the pieces that need the string package.
+if(NOT TARGET ZrCommonLib)
+  zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+endif()
+add_library(DisplayBringupCore STATIC
+  "${ZR_ROOT}/DisplayBringup/BacklightTable.cpp"
+  "${ZR_ROOT}/DisplayBringup/DisplayServices.cpp"
+  "${ZR_ROOT}/DisplayBringup/LegacyVideoSwitch.cpp"
+  "${ZR_ROOT}/DisplayBringup/LidSwitch.cpp"
+  "${ZR_ROOT}/DisplayBringup/LidSwitchIntel.cpp"
+  "${ZR_ROOT}/DisplayBringup/PanelEdid.cpp")
+target_link_libraries(DisplayBringupCore PUBLIC DisplayBringupRules ZrCommonLib)
+target_compile_options(DisplayBringupCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(DisplayBringupFirmwareTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LegacyVideoTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LidSwitchTest.cpp
+  LIBRARIES DisplayBringupCore
+  INF DisplayBringup/DisplayBringup.inf)
