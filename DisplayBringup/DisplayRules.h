@@ -231,6 +231,21 @@ SubsystemIdSet FormSubsystemIds(const ZR_BOARD_SUBSYSTEM_ID_PROTOCOL *Ids);
 /// Fills SubsystemIds of the records by the host's rules.
 VOID AssignSubsystemIdValues(VgaTable &Table, const SubsystemIdSet &Ids);
 
+/// One register write of the subsystem-id programming, kept for S3 resume.
+struct RegisterWrite {
+  UINT64 Address;
+  UINT8 Width;   ///< 1: a bus number written back as read; 4: the ids
+  UINT32 Value;  ///< the ids (Width 4)
+};
+
+inline constexpr UINTN kMaxRegisterWrites = 3 * ZR_VGA_MAX_CONTROLLERS;
+
+/// The writes for every present controller that is not Intel's, in table
+/// order: the root port's secondary and subordinate bus numbers, then the
+/// ids. A controller without a known root port or without a subsystem-id
+/// register gets none of the writes that need it.
+UINTN PlanSubsystemIdWrites(const VgaTable &Table, RegisterWrite (&Writes)[kMaxRegisterWrites]);
+
 //
 // Video-BIOS output choices.
 //

@@ -166,4 +166,24 @@ VOID AssignSubsystemIdValues(VgaTable &Table, const SubsystemIdSet &Ids)
   }
 }
 
+UINTN PlanSubsystemIdWrites(const VgaTable &Table, RegisterWrite (&Writes)[kMaxRegisterWrites])
+{
+  constexpr UINT64 kSecondaryBus = 0x19;
+  constexpr UINT64 kSubordinateBus = 0x1A;
+  UINTN Count = 0;
+  for (const VgaRecord &Record : Table.Controllers) {
+    if ((Record.Present != 1) || (Record.VendorId == ZR_PCI_VENDOR_INTEL)) {
+      continue;
+    }
+    if (Record.RootPortConfigBase != 0) {
+      Writes[Count++] = {Record.RootPortConfigBase + kSecondaryBus, 1, 0};
+      Writes[Count++] = {Record.RootPortConfigBase + kSubordinateBus, 1, 0};
+    }
+    if (Record.SubsystemIdOffset != 0) {
+      Writes[Count++] = {Record.ConfigBase + Record.SubsystemIdOffset, 4, Record.SubsystemIds};
+    }
+  }
+  return Count;
+}
+
 }  // namespace Display

@@ -36,8 +36,6 @@ constexpr UINTN kMaxPciNodes = 3;
 constexpr UINT8 kPchRootPortFirst = 0x1B;
 constexpr UINT8 kPchRootPortLast = 0x1D;
 constexpr UINTN kRootPortNumberRegister = 0x4C;
-constexpr UINTN kSecondaryBus = 0x19;
-constexpr UINTN kSubordinateBus = 0x1A;
 constexpr UINTN kDeviceCapabilities2 = 0x24;
 constexpr UINTN kDeviceControl2 = 0x28;
 constexpr UINT32 kLtrSupported = BIT11;
@@ -188,20 +186,16 @@ VOID AssignSubsystemIds()
     }
   }
   AssignSubsystemIdValues(mTable, FormSubsystemIds(Ids));
-  for (const VgaRecord &Record : mTable.Controllers) {
-    if ((Record.Present != 1) || (Record.VendorId == ZR_PCI_VENDOR_INTEL)) {
-      continue;
-    }
-    // Without a known root port or a subsystem-id register there is nothing to write.
-    if (Record.RootPortConfigBase != 0) {
-      SaveMemWrite8(Record.RootPortConfigBase + kSecondaryBus);
-      SaveMemWrite8(Record.RootPortConfigBase + kSubordinateBus);
-    }
-    if (Record.SubsystemIdOffset != 0) {
-      UINT64 Address = Record.ConfigBase + Record.SubsystemIdOffset;
-      UINT32 Value = Record.SubsystemIds;
-      MmioWrite32(static_cast<UINTN>(Address), Value);
-      S3BootScriptSaveMemWrite(S3BootScriptWidthUint32, Address, 1, &Value);
+  // Bus numbers before the ids, so that S3 resume reaches the controllers.
+  RegisterWrite Writes[kMaxRegisterWrites];
+  UINTN Count = PlanSubsystemIdWrites(mTable, Writes);
+  for (UINTN Index = 0; Index < Count; Index++) {
+    if (Writes[Index].Width == 1) {
+      SaveMemWrite8(Writes[Index].Address);
+    } else {
+      UINT32 Value = Writes[Index].Value;
+      MmioWrite32(static_cast<UINTN>(Writes[Index].Address), Value);
+      S3BootScriptSaveMemWrite(S3BootScriptWidthUint32, Writes[Index].Address, 1, &Value);
     }
   }
 }

@@ -144,3 +144,32 @@ TEST_F(OutputRulesTest, NvidiaTableHasThreeSlotsAKind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputRulesTest, SubsystemIdWritesNeedARegisterAndARootPort)
+{
+  Display::VgaTable Table = {};
+  Table.Controllers[0] = Controller(0x8086, 0);  // Intel: never written here
+  Table.Controllers[1] = Controller(0x10DE, 1);
+  Table.Controllers[1].RootPortConfigBase = Display::ConfigBaseOf(0, 1, 0);
+  Table.Controllers[1].ConfigBase = Display::ConfigBaseOf(1, 0, 0);
+  Table.Controllers[1].SubsystemIdOffset = 0x40;
+  Table.Controllers[1].SubsystemIds = 0x2222103C;
+  Table.Controllers[2] = Controller(0x1234, 0);  // no subsystem-id register, no root port
+  Table.Controllers[2].ConfigBase = Display::ConfigBaseOf(0, 1, 0);
+  Display::RegisterWrite Writes[Display::kMaxRegisterWrites] = {};
+  ASSERT_EQ(Display::PlanSubsystemIdWrites(Table, Writes), 3u);
+  EXPECT_EQ(Writes[0].Address, 0xF0008019u);
+  EXPECT_EQ(Writes[1].Address, 0xF000801Au);
+  EXPECT_EQ(Writes[2].Address, 0xF0100040u);
+  EXPECT_EQ(Writes[2].Value, 0x2222103Cu);
+  for (const Display::RegisterWrite &Write : Writes) {
+    if (Write.Width != 0) {
+      EXPECT_NE(Write.Address, 0u);
+      EXPECT_NE(Write.Address, UINT64(Table.Controllers[2].ConfigBase)) << "offset 0 of the other controller";
+    }
+  }
+}
+
+}  // namespace
