@@ -73,6 +73,57 @@ STATIC_ASSERT(OFFSET_OF(ZR_BBS_TABLE_ENTRY, IBV1) == 61, "IBV1 at 61");
 
 typedef struct _ZR_LEGACY_BIOS_PROTOCOL ZR_LEGACY_BIOS_PROTOCOL;
 
+#pragma pack(push, 1)
+
+/// The 16-bit register set of Int86 (the CSM's word and byte views).
+typedef struct {
+  UINT16 AX;
+  UINT16 ReservedAX;
+  UINT16 BX;
+  UINT16 ReservedBX;
+  UINT16 CX;
+  UINT16 ReservedCX;
+  UINT16 DX;
+  UINT16 ReservedDX;
+  UINT16 SI;
+  UINT16 ReservedSI;
+  UINT16 DI;
+  UINT16 ReservedDI;
+  UINT16 Flags;
+  UINT16 ReservedFlags;
+  UINT16 ES;
+  UINT16 CS;
+  UINT16 SS;
+  UINT16 DS;
+  UINT16 BP;
+  UINT16 ReservedBP;
+} ZR_LEGACY_WORD_REGISTERS;
+
+typedef struct {
+  UINT8 AL, AH;
+  UINT16 ReservedAX;
+  UINT8 BL, BH;
+  UINT16 ReservedBX;
+  UINT8 CL, CH;
+  UINT16 ReservedCX;
+  UINT8 DL, DH;
+  UINT16 ReservedDX;
+} ZR_LEGACY_BYTE_REGISTERS;
+
+typedef union {
+  UINT32 Raw[10];
+  ZR_LEGACY_WORD_REGISTERS X;
+  ZR_LEGACY_BYTE_REGISTERS H;
+} ZR_LEGACY_REGISTER_SET;
+
+#pragma pack(pop)
+
+STATIC_ASSERT(sizeof(ZR_LEGACY_REGISTER_SET) == 40, "Int86 register set");
+
+/// Runs the real-mode interrupt; TRUE when the carry flag came back set.
+typedef BOOLEAN(EFIAPI *ZR_LEGACY_BIOS_INT86)(ZR_LEGACY_BIOS_PROTOCOL *This, UINT8 BiosInt,
+                                              ZR_LEGACY_REGISTER_SET *Regs);
+
 /// Boots the BBS device path; returns only when the legacy boot failed.
 typedef EFI_STATUS(EFIAPI *ZR_LEGACY_BIOS_BOOT)(ZR_LEGACY_BIOS_PROTOCOL *This, EFI_DEVICE_PATH_PROTOCOL *BbsDevicePath,
                                                 UINT32 LoadOptionsSize, VOID *LoadOptions);
@@ -82,7 +133,7 @@ typedef EFI_STATUS(EFIAPI *ZR_LEGACY_BIOS_GET_BBS_INFO)(ZR_LEGACY_BIOS_PROTOCOL 
                                                         UINT16 *BbsCount, ZR_BBS_TABLE_ENTRY **BbsTable);
 
 struct _ZR_LEGACY_BIOS_PROTOCOL {
-  VOID *Int86;
+  ZR_LEGACY_BIOS_INT86 Int86;
   VOID *FarCall86;
   VOID *CheckPciRom;
   VOID *InstallPciRom;

@@ -1,6 +1,7 @@
 /** @file
   The fields of the platform boot manager's interface that device updaters
-  use: the boot device path, its connect list and the firmware-update flag.
+  use: the boot device path, its connect list, the firmware-update flag and
+  the console connection.
 **/
 
 #ifndef ZR_PROTOCOL_PLATFORM_BDS_H_
@@ -27,17 +28,23 @@ STATIC_ASSERT(sizeof(ZR_BDS_CONNECT_ENTRY) == 16, "connect list entry");
 
 typedef VOID(EFIAPI *ZR_SET_FIRMWARE_UPDATE_ACTIVE)(BOOLEAN Active);
 
+/// Connects the console devices; the graphics driver wraps it.
+typedef EFI_STATUS(EFIAPI *ZR_BDS_CONNECT_CONSOLES)(VOID);
+
 typedef struct {
   UINT8 Reserved0[0x58];
   ZR_BDS_CONNECT_ENTRY *ConnectList;         ///< 0x58
   EFI_DEVICE_PATH_PROTOCOL *BootDevicePath;  ///< 0x60
   UINT8 Reserved1[0x138 - 0x68];
   ZR_SET_FIRMWARE_UPDATE_ACTIVE SetFirmwareUpdateActive;  ///< 0x138
+  UINT8 Reserved2[0x148 - 0x140];
+  ZR_BDS_CONNECT_CONSOLES ConnectConsoles;  ///< 0x148
 } ZR_PLATFORM_BDS_PROTOCOL;
 
 STATIC_ASSERT(OFFSET_OF(ZR_PLATFORM_BDS_PROTOCOL, ConnectList) == 0x58, "connect list at 0x58");
 STATIC_ASSERT(OFFSET_OF(ZR_PLATFORM_BDS_PROTOCOL, BootDevicePath) == 0x60, "boot path at 0x60");
 STATIC_ASSERT(OFFSET_OF(ZR_PLATFORM_BDS_PROTOCOL, SetFirmwareUpdateActive) == 0x138, "update flag at 0x138");
+STATIC_ASSERT(OFFSET_OF(ZR_PLATFORM_BDS_PROTOCOL, ConnectConsoles) == 0x148, "console connection at 0x148");
 
 extern EFI_GUID gZrPlatformBdsProtocolGuid;
 

@@ -28,6 +28,7 @@ declare -A sources=(
   [capsule]="CapsuleFuzz.cpp ../../Library/DevFwUpdateLib/DeviceImageLayout.cpp ../../EngineReflash/UpdateImages.cpp"
   [pd_image]="PdImageFuzz.cpp ../../TypeCPdUpdate/PdImageLayout.cpp"
   [usb_port_config]="UsbPortConfigFuzz.cpp ../../SettingsSmm/UsbFactoryConfigSmm/UsbPortConfig.cpp"
+  [display_data]="DisplayDataFuzz.cpp ../../DisplayBringup/OptionRom.cpp ../../DisplayBringup/VersionText.cpp ../../DisplayBringup/EdidRepair.cpp ../../DisplayBringup/BrightnessCurve.cpp"
   [recovery_parsing]="RecoveryParsingFuzz.cpp ../../ReimageAgent/ManifestText.cpp ../../ReimageAgent/RecoveryPaths.cpp ../../ReimageAgent/DownloadUrl.cpp ../../Library/ZrNetworkSetupLib/Ipv4Text.cpp"
 )
 targets=("$@")
@@ -38,7 +39,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -Wall -Werror -Wno-unused-function
   -I"$root/Include" -I"$root/Library/ZrBootOptionLib" -I"$root/ReimageAgent" -I"$root/RemoteDiagRunner"
   -I"$root/EngineReflash" -I"$root/Library/DevFwUpdateLib" -I"$root/TypeCPdUpdate"
-  -I"$root/SettingsSmm/UsbFactoryConfigSmm"
+  -I"$root/SettingsSmm/UsbFactoryConfigSmm" -I"$root/DisplayBringup"
   -I"$edk2/MdePkg/Include" -I"$edk2/MdePkg/Include/X64" -I"$edk2/MdeModulePkg/Include")
 
 mkdir -p "$build"

@@ -48,6 +48,34 @@ def ucfg_session(series: int) -> bytes:
     return bytes([series]) + b"".join(bytes([c]) + m for c, m in steps) + records
 
 
+def option_rom() -> bytes:
+    image = bytearray(1024)
+    image[0:2] = b"\x55\xaa"
+    image[0x18] = 0x40
+    image[0x40 + 0x10] = 2
+    image[0x40 + 0x14] = 0
+    image[0x100:0x10E] = b"VBIOS 1234.56 "
+    efi = bytearray(512)
+    efi[0:2] = b"\x55\xaa"
+    efi[0x18] = 0x40
+    efi[0x40 + 0x10] = 1
+    efi[0x40 + 0x14] = 3
+    efi[0x40 + 0x15] = 0x80
+    return bytes(image + efi)
+
+
+def panel_edid() -> bytes:
+    edid = bytearray(256)
+    edid[0:8] = b"\x00\xff\xff\xff\xff\xff\xff\x00"
+    edid[8:12] = bytes([0x06, 0xAF, 0x8C, 0xCD])
+    edid[18:23] = bytes([1, 4, 0xB5, 31, 17])
+    edid[54:62] = bytes([0xAE, 0x26, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40])
+    edid[108:126] = bytes([0, 0, 0, 3, 0, 10, 100, 250, 10, 60, 100, 0, 3, 4, 150, 0, 0, 0])
+    edid[126] = 1
+    edid[255] = 6
+    return bytes(edid)
+
+
 SEEDS = {
     "load_option": [
         load_option("Disk", HD + FILE + END, b"", True),
@@ -91,6 +119,7 @@ SEEDS = {
         bytes([0]) + bytes(0x20000),
     ],
     "usb_port_config": [ucfg_session(0), ucfg_session(1)],
+    "display_data": [option_rom(), panel_edid()],
     "diag_text": [
         b"ftp://host/logs_SystemDiags-.html",
         b"a/../b/c.txt\\..\\x",

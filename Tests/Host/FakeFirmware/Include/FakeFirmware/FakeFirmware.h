@@ -19,6 +19,7 @@ extern "C" {
 #include <FakeFirmware/Firmware.h>
 #include <FakeFirmware/Fixture.h>
 #include <FakeFirmware/Hii.h>
+#include <FakeFirmware/Hobs.h>
 #include <FakeFirmware/HostBus.h>
 #include <FakeFirmware/Platform.h>
 #include <FakeFirmware/Smm.h>

@@ -1,0 +1,134 @@
+/** @file
+  Walks over controller data from outside: option-ROM images, the PCI
+  capability list and the PCI and _ADR nodes of device paths.
+**/
+
+#include "DisplayRules.h"
+
+extern "C" {
+#include <Protocol/DevicePath.h>
+}
+
+namespace Display {
+namespace {
+
+constexpr UINTN kRomPcirPointer = 0x18;
+constexpr UINTN kPcirImageLength = 0x10;
+constexpr UINTN kPcirCodeType = 0x14;
+constexpr UINTN kPcirIndicator = 0x15;
+constexpr UINT8 kPcirLastImage = BIT7;
+constexpr UINTN kRomUnit = 512;
+
+constexpr UINTN kPciStatus = 0x06;
+constexpr UINT16 kStatusCapabilityList = BIT4;
+constexpr UINTN kCapabilityPointer = 0x34;
+constexpr UINTN kMaxCapabilities = 48;  // 4-byte entries above the 64-byte header
+
+constexpr UINTN kNodeHeader = 4;
+constexpr UINTN kPciNodeDevice = 5;
+constexpr UINTN kPciNodeFunction = 4;
+constexpr UINTN kAdrNodeValue = 4;
+
+}  // namespace
+
+OptionRomImages WalkOptionRom(Zr::ByteView Rom)
+{
+  OptionRomImages Images = {};
+  UINTN Offset = 0;
+  while (Offset < Rom.Size()) {
+    UINT16 PcirOffset = 0;
+    UINT16 Length = 0;
+    if (!Zr::ReadLe(Rom, Offset + kRomPcirPointer, &PcirOffset)) {
+      break;
+    }
+    UINTN Pcir = Offset + PcirOffset;
+    if (!Rom.Holds(Pcir, kPcirIndicator + 1) || !Zr::ReadLe(Rom, Pcir + kPcirImageLength, &Length)) {
+      break;
+    }
+    UINT64 Size = static_cast<UINT64>(Length) * kRomUnit;
+    if (Rom[Pcir + kPcirCodeType] == kCodeTypeLegacy) {
+      Images.HasLegacy = TRUE;
+      Images.LegacySize = Size;
+    } else if (Rom[Pcir + kPcirCodeType] == kCodeTypeEfi) {
+      Images.HasEfi = TRUE;
+      Images.EfiSize = Size;
+    }
+    // An image of length 0 would be met again and again.
+    if (((Rom[Pcir + kPcirIndicator] & kPcirLastImage) != 0) || (Length == 0)) {
+      break;
+    }
+    Offset += Size;
+  }
+  return Images;
+}
+
+UINT8 FindPciCapability(Zr::ByteView Config, UINT8 Id)
+{
+  UINT16 Status = 0;
+  if (!Zr::ReadLe(Config, kPciStatus, &Status) || ((Status & kStatusCapabilityList) == 0) ||
+      !Config.Holds(kCapabilityPointer, 1)) {
+    return 0;
+  }
+  UINT8 Pointer = Config[kCapabilityPointer];
+  // A cyclic list ends after as many entries as the space can hold.
+  for (UINTN Step = 0; (Step < kMaxCapabilities) && (Pointer != 0) && (Pointer != 0xFF); Step++) {
+    if (!Config.Holds(Pointer, 2)) {
+      return 0;
+    }
+    if (Config[Pointer] == Id) {
+      return Pointer;
+    }
+    Pointer = Config[Pointer + 1];
+  }
+  return 0;
+}
+
+namespace {
+
+/// Calls Visit(type, subtype, node) for every node before the end node.
+template <typename Visitor>
+VOID ForEachNode(Zr::ByteView Path, Visitor Visit)
+{
+  UINTN Offset = 0;
+  for (;;) {
+    UINT16 Length = 0;
+    if (!Path.Holds(Offset, kNodeHeader) || !Zr::ReadLe(Path, Offset + 2, &Length) || (Length < kNodeHeader) ||
+        !Path.Holds(Offset, Length) || (Path[Offset] == END_DEVICE_PATH_TYPE)) {
+      return;
+    }
+    Visit(Path[Offset], Path[Offset + 1], Path.Sub(Offset, Length));
+    Offset += Length;
+  }
+}
+
+}  // namespace
+
+PciNodeSummary SummarizePciNodes(Zr::ByteView DevicePath)
+{
+  PciNodeSummary Summary = {0, 0xFF, 0xFF};
+  ForEachNode(DevicePath, [&](UINT8 Type, UINT8 SubType, Zr::ByteView Node) {
+    if ((Type == HARDWARE_DEVICE_PATH) && (SubType == HW_PCI_DP) && (Node.Size() >= kPciNodeDevice + 1)) {
+      if (Summary.Count == 0) {
+        Summary.FirstDevice = Node[kPciNodeDevice];
+        Summary.FirstFunction = Node[kPciNodeFunction];
+      }
+      Summary.Count++;
+    }
+  });
+  return Summary;
+}
+
+BOOLEAN LastAdrOf(Zr::ByteView DevicePath, UINT32 *Adr)
+{
+  BOOLEAN Found = FALSE;
+  ForEachNode(DevicePath, [&](UINT8 Type, UINT8 SubType, Zr::ByteView Node) {
+    UINT32 Value = 0;
+    if ((Type == ACPI_DEVICE_PATH) && (SubType == ACPI_ADR_DP) && Zr::ReadLe(Node, kAdrNodeValue, &Value)) {
+      *Adr = Value;
+      Found = TRUE;
+    }
+  });
+  return Found;
+}
+
+}  // namespace Display
