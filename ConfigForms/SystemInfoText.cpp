@@ -104,6 +104,29 @@ VOID FormatCacheSize(UINT32 Kilobytes, CHAR16 *Text, UINTN Count)
   UnicodeSPrint(Text, Count * sizeof(CHAR16), u"%d%s"_c16, Value, (Value == 0) ? u""_c16 : Units[Unit]);
 }
 
+VOID FormatHexRight(UINT64 Value, UINTN Width, CHAR16 *Text, UINTN Count)
+{
+  constexpr CHAR16 Digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+  CHAR16 Reversed[16];
+  UINTN Length = 0;
+  do {
+    Reversed[Length++] = Digits[Value & 0xF];
+    Value >>= 4;
+  } while ((Value != 0) && (Length < Zr::CountOf(Reversed)));
+  if ((Text == nullptr) || (Count == 0)) {
+    return;
+  }
+  UINTN Pad = (Width > Length) ? Width - Length : 0;
+  UINTN At = 0;
+  for (; (At < Pad) && (At + 1 < Count); At++) {
+    Text[At] = ' ';
+  }
+  for (UINTN Index = Length; (Index > 0) && (At + 1 < Count); Index--) {
+    Text[At++] = Reversed[Index - 1];
+  }
+  Text[At] = 0;
+}
+
 VOID FormatBatteryLine(UINT16 Serial, UINT16 PackedDate, CHAR16 *Text, UINTN Count)
 {
   UINTN Year = PackedDate / 512 + 1980;

@@ -52,6 +52,10 @@ UINT32 CacheSizeKb(UINT16 SizeWord);
 /// whole; no unit for 0.
 VOID FormatCacheSize(UINT32 Kilobytes, CHAR16 *Text, UINTN Count);
 
+/// Upper-case hex digits of Value without leading zeros, right-aligned
+/// in Width characters with spaces.
+VOID FormatHexRight(UINT64 Value, UINTN Width, CHAR16 *Text, UINTN Count);
+
 /// A battery line from the SBDS serial number and manufacture date:
 /// "%05d %04d/%02d/%02d".
 VOID FormatBatteryLine(UINT16 Serial, UINT16 PackedDate, CHAR16 *Text, UINTN Count);

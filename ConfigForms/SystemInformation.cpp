@@ -187,12 +187,6 @@ VOID ShowSplitText(InfoWriter &Info, UINT32 First, CONST CHAR16 *Text)
   }
 }
 
-/// Hex digits of Value right-aligned in Width characters, no leading zeros.
-VOID FormatHexRight(UINT64 Value, UINTN Width, CHAR16 *Text, UINTN Count)
-{
-  UnicodeSPrint(Text, Count * sizeof(CHAR16), u"%*lX"_c16, Width, Value);
-}
-
 VOID ShowMicrocode(InfoWriter &Info, UINT32 Item)
 {
   ZR_PLATFORM_SUPPORT Support;
@@ -431,7 +425,7 @@ private:
     mCpuFlags.Processor[Index] = 1;
     mInfo.SetAscii(44 + Offset, Record.String(0x10));
     CHAR16 Text[24];
-    UnicodeSPrint(Text, sizeof(Text), u"%2X"_c16, static_cast<UINTN>(Record.Byte(0x08) & 0xF));
+    FormatHexRight(Record.Byte(0x08) & 0xF, 2, Text, Zr::CountOf(Text));
     mInfo.Set(48 + Offset, Text);
     UnicodeSPrint(Text, sizeof(Text), u"%4d MHz"_c16, static_cast<UINTN>(Record.Word(0x16)));
     mInfo.Set(46 + Offset, Text);

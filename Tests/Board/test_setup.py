@@ -165,3 +165,35 @@ def test_admin_password_create_change_and_clear(board_factory):
     board.send_key("enter")
     save_and_exit(board)
     assert admin_record(board) is None
+
+
+def test_system_information_is_filled_from_smbios(board_factory, tmp_path):
+    board = board_factory("setup")
+    open_setup(board)
+    open_menu(board, "Main", r"System Information")
+    select(board, "System Information")
+    board.send_key("enter")
+    screen = wait_screen(board, r"Product Name\s+ZrBook 840 G9 Notebook PC").string
+    board.screendump(tmp_path / "system-information.png")
+    for shown in (r"Serial Number\s+5CG2345XYZ", r"SKU Number\s+6F7A1EA#ABA",
+                  r"System BIOS\s+Q78 Ver\. 01\.02\.03  11/02/2026", r"Memory Size\s+\d+ MB",
+                  r"Processor Type\s+ZR Core Processor", r"Processor Speed\s+2000 MHz"):
+        assert re.search(shown, screen), shown
+
+    select(board, "ADVANCED SYSTEM INFORMATION")
+    board.send_key("enter")
+    screen = wait_screen(board, r"Chassis Asset Tag\s+ASSET-0042").string
+    board.screendump(tmp_path / "advanced-system-information.png")
+    for shown in (r"Product Family\s+\S+", r"System Board ID\s+8AB8", r"System Board CT Number\s+PKLTEA1SBZ1234",
+                  r"Current BIOS Version\s+Q78 Ver\. 01\.02\.03", r"Installation Date of Current\s+\d\d/\d\d/20\d\d"):
+        assert re.search(shown, screen), shown
+    assert board.variable("BiosInstallDate", SETUP_GUID).attributes == 0x7
+
+    # Further down: the processor (shown only when SMBIOS describes it) and memory.
+    board.send_key("pagedown")
+    screen = wait_screen(board, r"Memory Speed\s+3200 MHz").string
+    board.screendump(tmp_path / "advanced-system-information-2.png")
+    for shown in (r"Processor Type\s+ZR Core Processor", r"Processor Speed\s+2000 MHz",
+                  r"Processor Stepping\s+[0-9A-F]\s", r"Microcode Revision\s+[1-9A-F][0-9A-F]*\s",
+                  r"Bottom-Slot 0\s+1 GB Samsung"):
+        assert re.search(shown, screen), shown

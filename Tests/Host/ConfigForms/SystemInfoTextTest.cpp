@@ -84,6 +84,22 @@ TEST(SystemInfoTextTest, CacheSizes)
   }
 }
 
+TEST(SystemInfoTextTest, HexRightAlignedWithoutLeadingZeros)
+{
+  struct Case {
+    UINT64 Value;
+    UINTN Width;
+    const char16_t *Shown;
+  } Cases[] = {
+    {0x1000065, 16, u"         1000065"}, {0xA, 2, u" A"}, {0, 2, u" 0"}, {0xFFFFFFFFFFFFFFFFull, 8, u"FFFFFFFFFFFFFFFF"},
+  };
+  for (const Case &Each : Cases) {
+    CHAR16 Out[24];
+    FormatHexRight(Each.Value, Each.Width, Out, 24);
+    EXPECT_EQ(Text(Out), Each.Shown);
+  }
+}
+
 TEST(SystemInfoTextTest, BatteryLineAndMemorySize)
 {
   CHAR16 Out[32];
