@@ -132,8 +132,7 @@ VOID FormatBatteryLine(UINT16 Serial, UINT16 PackedDate, CHAR16 *Text, UINTN Cou
   UINTN Year = PackedDate / 512 + 1980;
   UINTN Month = (PackedDate >> 5) & 0xF;
   UINTN Day = PackedDate & 0x1F;
-  UnicodeSPrint(Text, Count * sizeof(CHAR16), u"%05d %04d/%02d/%02d"_c16, static_cast<UINTN>(Serial), Year, Month,
-                Day);
+  UnicodeSPrint(Text, Count * sizeof(CHAR16), u"%05d %04d/%02d/%02d"_c16, static_cast<UINTN>(Serial), Year, Month, Day);
 }
 
 UINT32 MemoryDeviceSizeGb(UINT16 SizeWord, UINT32 ExtendedSizeMb)

@@ -105,8 +105,8 @@ extern "C" VOID EFIAPI OnEndOfDxeRefreshPlatformSupport(EFI_EVENT Event, VOID *)
   UINT8 Record[sizeof(ZR_PLATFORM_SUPPORT)];
   UINTN Size = sizeof(Support);
   // Anything but the 39 bytes written at entry is left alone.
-  if (!EFI_ERROR(gRT->GetVariable(MutableText(u"PlatformSupport"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                  &Support)) &&
+  if (!EFI_ERROR(
+        gRT->GetVariable(MutableText(u"PlatformSupport"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Support)) &&
       (Size == sizeof(Support)) && !EFI_ERROR(GetPlatformSupport(Record))) {
     RefreshPlatformSupport(Zr::ByteView(Record, sizeof(Record)), Zr::MutableByteView(Support.Byte));
     WriteVolatile(u"PlatformSupport"_c16, Support);
@@ -282,8 +282,7 @@ VOID ShowMemoryDevice(InfoWriter &Info, const SmbiosRecord &Record, MemorySlots 
 
 class SystemInformationFill {
 public:
-  SystemInformationFill(EFI_SMBIOS_PROTOCOL *Smbios, ZR_SETUP_INFO_STRING_PROTOCOL *Info) :
-    mSmbios(Smbios), mInfo(Info)
+  SystemInformationFill(EFI_SMBIOS_PROTOCOL *Smbios, ZR_SETUP_INFO_STRING_PROTOCOL *Info) : mSmbios(Smbios), mInfo(Info)
   {
     ZeroMem(&mCaches, sizeof(mCaches));
     ZeroMem(&mCpuFlags, sizeof(mCpuFlags));
@@ -317,52 +316,41 @@ private:
       }
       SmbiosRecord Record{Zr::ByteView(Bytes, Size)};
       switch (Record.Type()) {
-        case 0:
-          ShowBios(Record);
-          break;
-        case 1:
-          ShowSystem(Record);
-          break;
-        case 2:
-          mInfo.SetAscii(9, Record.String(0x07));
-          mInfo.SetAscii(22, Record.String(0x05));
-          break;
-        case 3:
-          ShowChassisAssetTag(Record);
-          break;
-        case 4:
-          if (Processors < 2) {
-            ShowProcessor(Record, Processors++);
+      case 0: ShowBios(Record); break;
+      case 1: ShowSystem(Record); break;
+      case 2:
+        mInfo.SetAscii(9, Record.String(0x07));
+        mInfo.SetAscii(22, Record.String(0x05));
+        break;
+      case 3: ShowChassisAssetTag(Record); break;
+      case 4:
+        if (Processors < 2) {
+          ShowProcessor(Record, Processors++);
+        }
+        break;
+      case 7: mCaches.Add(Record); break;
+      case 16:
+        if (mSlots.Arrays < 2) {
+          if (mSlots.Arrays == 0) {
+            mSlots.FirstArray = Record.Handle();
           }
-          break;
-        case 7:
-          mCaches.Add(Record);
-          break;
-        case 16:
-          if (mSlots.Arrays < 2) {
-            if (mSlots.Arrays == 0) {
-              mSlots.FirstArray = Record.Handle();
-            }
-            mCpuFlags.MemoryDevices[mSlots.Arrays++] = Record.Word(0x0D);
-            mSlots.Counter = 0;
-          }
-          break;
-        case 17:
-          ShowMemorySpeed(Record);
-          ShowMemoryDevice(mInfo, Record, mSlots);
-          break;
-        case 19:
-          ShowMemorySize(Record);
-          break;
-        case 22:
-          if (Batteries < 2) {
-            CHAR16 Text[32];
-            FormatBatteryLine(Record.Word(0x10), Record.Word(0x12), Text, Zr::CountOf(Text));
-            mInfo.Set((Batteries++ == 0) ? 28 : 29, Text);
-          }
-          break;
-        default:
-          break;
+          mCpuFlags.MemoryDevices[mSlots.Arrays++] = Record.Word(0x0D);
+          mSlots.Counter = 0;
+        }
+        break;
+      case 17:
+        ShowMemorySpeed(Record);
+        ShowMemoryDevice(mInfo, Record, mSlots);
+        break;
+      case 19: ShowMemorySize(Record); break;
+      case 22:
+        if (Batteries < 2) {
+          CHAR16 Text[32];
+          FormatBatteryLine(Record.Word(0x10), Record.Word(0x12), Text, Zr::CountOf(Text));
+          mInfo.Set((Batteries++ == 0) ? 28 : 29, Text);
+        }
+        break;
+      default: break;
       }
     }
     ShowAssetTrackingNumber();
@@ -443,7 +431,8 @@ private:
       }
       const ProcessorCaches &Handles = mProcessorCaches[Index];
       // The two level-1 records may count in different units: add kilobytes.
-      UINT32 Level1 = CacheSizeKb(mCaches.Size(0, Handles.Level1, TRUE)) + CacheSizeKb(mCaches.Size(1, Handles.Level1, TRUE));
+      UINT32 Level1 =
+        CacheSizeKb(mCaches.Size(0, Handles.Level1, TRUE)) + CacheSizeKb(mCaches.Size(1, Handles.Level1, TRUE));
       CHAR16 Sizes[3][24];
       FormatCacheSize(Level1, Sizes[0], 24);
       FormatCacheSize(CacheSizeKb(mCaches.Size(2, Handles.Level2, FALSE)), Sizes[1], 24);
@@ -513,8 +502,8 @@ private:
     CHAR16 Text[16];
     if (!EFI_ERROR(GetVariable2(u"BornOnDate"_c16, &gZrSystemInfoVariableGuid, Date.VoidSlot(), &Size)) &&
         (Size >= 8)) {
-      UnicodeSPrint(Text, sizeof(Text), u"%c%c/%c%c/%c%c%c%c"_c16, Date[4], Date[5], Date[6], Date[7], Date[0],
-                    Date[1], Date[2], Date[3]);
+      UnicodeSPrint(Text, sizeof(Text), u"%c%c/%c%c/%c%c%c%c"_c16, Date[4], Date[5], Date[6], Date[7], Date[0], Date[1],
+                    Date[2], Date[3]);
     } else {
       StrCpyS(Text, Zr::CountOf(Text), u"00/00/0000"_c16);
     }

@@ -253,3 +253,40 @@ def test_asset_tag_edited_saved_and_shown(board_factory, tmp_path):
     board.send_key("enter")
     open_setup(board)
     assert not any(board.variable("ZR_TAGS", SETUP_GUID).data[:162])
+
+
+def confirm(board, form_line, question="Yes"):
+    """Main's form_line, then its confirmation form's question."""
+    select(board, form_line)
+    board.send_key("enter")
+    wait_screen(board, r"\bNo\b")
+    select(board, question)
+    board.send_key("enter")
+
+
+def test_custom_defaults_saved_and_applied(board_factory):
+    board = board_factory("setup")
+    open_setup(board)
+    open_menu(board, "Main", r"Password Feedback Tones\s+\[ \]")
+    select(board, "Password Feedback Tones")
+    board.send_key("enter")
+    wait_screen(board, r"Password Feedback Tones\s+\[X\]")
+    confirm(board, "Save Custom Defaults")
+    board.send_key("esc")
+    wait_screen(board, r"Password Feedback Tones\s+\[X\]")
+
+    # Off and saved: the stored setting is off, the custom default on.
+    select(board, "Password Feedback Tones")
+    board.send_key("enter")
+    wait_screen(board, r"Password Feedback Tones\s+\[ \]")
+    select(board, "Save Changes and Exit")
+    board.send_key("enter")
+    open_setup(board)
+    assert board.variable("ZR_AudioAlert", SETUP_GUID).data[1] == 0
+
+    # Applying the custom defaults restarts with the saved value.
+    open_menu(board, "Main", r"Password Feedback Tones\s+\[ \]")
+    confirm(board, "Apply Custom Defaults and Exit")
+    open_setup(board)
+    open_menu(board, "Main", r"Password Feedback Tones\s+\[X\]")
+    assert board.variable("ZR_AudioAlert", SETUP_GUID).data[1] == 1

@@ -72,7 +72,10 @@ Bytes PackageList(std::initializer_list<Bytes> Packages)
 const Bytes kFormSet = Op(EFI_IFR_FORM_SET_OP, Bytes(20, 0));
 const Bytes kEnd = Op(EFI_IFR_END_OP, {});
 
-Zr::ByteView View(const Bytes &Data) { return Zr::ByteView(Data.data(), Data.size()); }
+Zr::ByteView View(const Bytes &Data)
+{
+  return Zr::ByteView(Data.data(), Data.size());
+}
 
 struct Seen {
   std::vector<std::string> Names;
@@ -107,10 +110,30 @@ TEST(IfrScanTest, BrokenLengthsEndTheWalkInsideTheBuffer)
     const char *Why;
     Bytes List;
   } Cases[] = {
-    {"package length 0", [&] { Bytes B = Good; B[20] = B[21] = B[22] = 0; return B; }()},
-    {"package past the end", [&] { Bytes B = Good; B[21] = 0x40; return B; }()},
-    {"opcode length 0", [&] { Bytes B = Good; B[25] = 0; return B; }()},
-    {"opcode past the package", [&] { Bytes B = Good; B[25] = 0x7F; return B; }()},
+    {"package length 0",
+     [&] {
+       Bytes B = Good;
+       B[20] = B[21] = B[22] = 0;
+       return B;
+     }()},
+    {"package past the end",
+     [&] {
+       Bytes B = Good;
+       B[21] = 0x40;
+       return B;
+     }()},
+    {"opcode length 0",
+     [&] {
+       Bytes B = Good;
+       B[25] = 0;
+       return B;
+     }()},
+    {"opcode past the package",
+     [&] {
+       Bytes B = Good;
+       B[25] = 0x7F;
+       return B;
+     }()},
     {"list cut inside the header", Bytes(Good.begin(), Good.begin() + 22)},
     {"empty", Bytes()},
   };
@@ -124,8 +147,8 @@ TEST(IfrScanTest, VisitsEachTerminatedVarstoreAndStopsAtBrokenOpcodes)
   Bytes Unterminated = Varstore(0x22, 2, 8, "Cut");
   Unterminated.pop_back();
   Unterminated[1] = static_cast<UINT8>(Unterminated.size());
-  Bytes Ifr = Concat({kFormSet, Varstore(0x11, 1, 324, "ZR_TAGS"), Unterminated, Op(EFI_IFR_DEFAULTSTORE_OP, {0, 0, 0, 0}),
-                      Varstore(0x11, 3, 6, "SetupMemFlags"), kEnd});
+  Bytes Ifr = Concat({kFormSet, Varstore(0x11, 1, 324, "ZR_TAGS"), Unterminated,
+                      Op(EFI_IFR_DEFAULTSTORE_OP, {0, 0, 0, 0}), Varstore(0x11, 3, 6, "SetupMemFlags"), kEnd});
   Seen Out;
   EXPECT_EQ(WalkIfrVarstores(View(Ifr), Collect, &Out), 2u);
   EXPECT_EQ(Out.Names, (std::vector<std::string>{"ZR_TAGS", "SetupMemFlags"}));

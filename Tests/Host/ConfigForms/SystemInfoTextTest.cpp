@@ -15,8 +15,14 @@ namespace {
 
 using Bytes = std::vector<UINT8>;
 
-std::u16string Text(const CHAR16 *Value) { return std::u16string(reinterpret_cast<const char16_t *>(Value)); }
-std::string Ascii(Zr::ByteView View) { return std::string(reinterpret_cast<const char *>(View.Data()), View.Size()); }
+std::u16string Text(const CHAR16 *Value)
+{
+  return std::u16string(reinterpret_cast<const char16_t *>(Value));
+}
+std::string Ascii(Zr::ByteView View)
+{
+  return std::string(reinterpret_cast<const char *>(View.Data()), View.Size());
+}
 
 /// A type 1 record: product name string 1 at 5, serial number string 2 at 7.
 Bytes SystemRecord(const std::string &Strings)
@@ -91,7 +97,10 @@ TEST(SystemInfoTextTest, HexRightAlignedWithoutLeadingZeros)
     UINTN Width;
     const char16_t *Shown;
   } Cases[] = {
-    {0x1000065, 16, u"         1000065"}, {0xA, 2, u" A"}, {0, 2, u" 0"}, {0xFFFFFFFFFFFFFFFFull, 8, u"FFFFFFFFFFFFFFFF"},
+    {0x1000065, 16, u"         1000065"},
+    {0xA, 2, u" A"},
+    {0, 2, u" 0"},
+    {0xFFFFFFFFFFFFFFFFull, 8, u"FFFFFFFFFFFFFFFF"},
   };
   for (const Case &Each : Cases) {
     CHAR16 Out[24];

@@ -46,7 +46,8 @@ constexpr DialogStore kDialogStores[] = {
 EFI_HANDLE MainFormsetDriverHandle()
 {
   ZR_SETUP_FORMSET_HANDLE_PROTOCOL *Formsets = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Formsets)))) {
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Formsets)))) {
     return nullptr;
   }
   EFI_HII_HANDLE Main = Formsets->GetFormsetHiiHandle(&gZrMainFormsetGuid);
