@@ -13,3 +13,28 @@ zr_add_host_test(ConfigFormsTest
           ${CMAKE_CURRENT_LIST_DIR}/SystemInfoTextTest.cpp
   LIBRARIES ConfigFormsCore
   INF ConfigForms/ConfigForms.inf)
+
+# The question handlers over fake platform protocols: the driver without
+# its entry, its item map (generated string ids) and its SMBIOS walk.
+if(NOT TARGET ZrCommonLib)
+  zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+endif()
+add_library(ConfigFormsHandlers STATIC
+  "${ZR_ROOT}/ConfigForms/ConfigAccess.cpp"
+  "${ZR_ROOT}/ConfigForms/CustomDefaults.cpp"
+  "${ZR_ROOT}/ConfigForms/Passwords.cpp"
+  "${ZR_ROOT}/ConfigForms/QuestionDispatch.cpp"
+  "${ZR_ROOT}/ConfigForms/SetupDialogs.cpp"
+  "${ZR_ROOT}/ConfigForms/SetupSmmRequests.cpp"
+  "${ZR_ROOT}/ConfigForms/TextSettingEditors.cpp")
+target_link_libraries(ConfigFormsHandlers PUBLIC ZrHostFlags)
+# The dialog texts' ids, as the string tool numbers them.
+zr_host_autogen(strings "${ZR_GENERATED}/ConfigForms/AutoGen.h" "${ZR_ROOT}/ConfigForms/ConfigFormsStrings.uni")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/ConfigForms/ConfigFormsStrings.uni")
+target_include_directories(ConfigFormsHandlers PUBLIC "${ZR_ROOT}/ConfigForms" "${ZR_GENERATED}/ConfigForms")
+target_compile_options(ConfigFormsHandlers PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(ConfigFormsHandlersTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PasswordsTest.cpp
+  LIBRARIES ConfigFormsHandlers ConfigFormsCore ZrCommonLib
+  INF ConfigForms/ConfigForms.inf)
