@@ -35,6 +35,6 @@ target_include_directories(ConfigFormsHandlers PUBLIC "${ZR_ROOT}/ConfigForms" "
 target_compile_options(ConfigFormsHandlers PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 
 zr_add_host_test(ConfigFormsHandlersTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PasswordsTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PasswordsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DispatchTest.cpp
   LIBRARIES ConfigFormsHandlers ConfigFormsCore ZrCommonLib
   INF ConfigForms/ConfigForms.inf)
