@@ -75,9 +75,12 @@ protected:
 
 TEST_F(DispatchTest, OpeningAFormOrTakingDefaultsRunsNoHandler)
 {
-  const EFI_BROWSER_ACTION Quiet[] = {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_FORM_CLOSE,
-                                      EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_DEFAULT_STANDARD,
-                                      EFI_BROWSER_ACTION_DEFAULT_MANUFACTURING, EFI_BROWSER_ACTION_SUBMITTED};
+  const EFI_BROWSER_ACTION Quiet[] = {EFI_BROWSER_ACTION_FORM_OPEN,
+                                      EFI_BROWSER_ACTION_FORM_CLOSE,
+                                      EFI_BROWSER_ACTION_RETRIEVE,
+                                      EFI_BROWSER_ACTION_DEFAULT_STANDARD,
+                                      EFI_BROWSER_ACTION_DEFAULT_MANUFACTURING,
+                                      EFI_BROWSER_ACTION_SUBMITTED};
   for (EFI_BROWSER_ACTION Action : Quiet) {
     Call(Action, EFI_IFR_TYPE_ACTION);
   }

@@ -65,8 +65,7 @@ struct FakeCredentials {
   static EFI_STATUS EFIAPI Writable() { return EFI_SUCCESS; }
   static VOID EFIAPI Finish(UINT8) {}
 
-  ZR_CREDENTIAL_QUERY_PROTOCOL Protocol = {nullptr, Change,  nullptr, Verify,   {}, Query,
-                                           {},      Writable, Finish};
+  ZR_CREDENTIAL_QUERY_PROTOCOL Protocol = {nullptr, Change, nullptr, Verify, {}, Query, {}, Writable, Finish};
 };
 
 /// The prompt dialog: answers the queued texts in turn.
