@@ -165,3 +165,128 @@ def test_admin_password_create_change_and_clear(board_factory):
     board.send_key("enter")
     save_and_exit(board)
     assert admin_record(board) is None
+
+
+def test_system_information_is_filled_from_smbios(board_factory, tmp_path):
+    board = board_factory("setup")
+    open_setup(board)
+    open_menu(board, "Main", r"System Information")
+    select(board, "System Information")
+    board.send_key("enter")
+    screen = wait_screen(board, r"Product Name\s+ZrBook 840 G9 Notebook PC").string
+    board.screendump(tmp_path / "system-information.png")
+    for shown in (r"Serial Number\s+5CG2345XYZ", r"SKU Number\s+6F7A1EA#ABA",
+                  r"System BIOS\s+Q78 Ver\. 01\.02\.03  11/02/2026", r"Memory Size\s+\d+ MB",
+                  r"Processor Type\s+ZR Core Processor", r"Processor Speed\s+2000 MHz"):
+        assert re.search(shown, screen), shown
+
+    select(board, "ADVANCED SYSTEM INFORMATION")
+    board.send_key("enter")
+    screen = wait_screen(board, r"Chassis Asset Tag\s+ASSET-0042").string
+    board.screendump(tmp_path / "advanced-system-information.png")
+    for shown in (r"Product Family\s+\S+", r"System Board ID\s+8AB8", r"System Board CT Number\s+PKLTEA1SBZ1234",
+                  r"Current BIOS Version\s+Q78 Ver\. 01\.02\.03", r"Installation Date of Current\s+\d\d/\d\d/20\d\d"):
+        assert re.search(shown, screen), shown
+    assert board.variable("BiosInstallDate", SETUP_GUID).attributes == 0x7
+
+    # Further down: the processor (shown only when SMBIOS describes it) and memory.
+    board.send_key("pagedown")
+    screen = wait_screen(board, r"Memory Speed\s+3200 MHz").string
+    board.screendump(tmp_path / "advanced-system-information-2.png")
+    for shown in (r"Processor Type\s+ZR Core Processor", r"Processor Speed\s+2000 MHz",
+                  r"Processor Stepping\s+[0-9A-F]\s", r"Microcode Revision\s+[1-9A-F][0-9A-F]*\s",
+                  r"Bottom-Slot 0\s+1 GB Samsung"):
+        assert re.search(shown, screen), shown
+
+
+def test_asset_tag_edited_saved_and_shown(board_factory, tmp_path):
+    board = board_factory("setup")
+    open_setup(board)
+    open_menu(board, "Main", r"Set Machine Unique Data")
+    select(board, "Set Machine Unique Data")
+    board.send_key("enter")
+    wait_screen(board, r"System IDs")
+    select(board, "System IDs")
+    board.send_key("enter")
+    wait_screen(board, r"Ownership Tag")
+    select(board, "Asset Tracking Number")
+    board.send_key("enter")
+    wait_screen(board, r"Press the space key followed by the enter key")
+    board.screendump(tmp_path / "asset-tag-box.png")
+    answer(board, "ZR-ASSET-77")
+    wait_screen(board, r"Ownership Tag")
+    board.send_key("esc")
+    wait_screen(board, r"Set Machine Unique Data|System IDs")
+    board.send_key("esc")
+    wait_screen(board, r"Save Changes and Exit")
+    select(board, "Save Changes and Exit")
+    board.send_key("enter")
+    open_setup(board)
+
+    tags = board.variable("ZR_TAGS", SETUP_GUID)
+    assert tags is not None and len(tags.data) == 324
+    assert tags.data[:24].decode("utf-16-le") == "ZR-ASSET-77\0" and not any(tags.data[24:162])
+    open_menu(board, "Main", r"System Information")
+    select(board, "System Information")
+    board.send_key("enter")
+    wait_screen(board, r"Asset Tracking Number\s+ZR-ASSET-77")
+
+    # A single space clears the tag again.
+    board.send_key("esc")
+    wait_screen(board, r"Set Machine Unique Data")
+    select(board, "Set Machine Unique Data")
+    board.send_key("enter")
+    wait_screen(board, r"System IDs")
+    select(board, "System IDs")
+    board.send_key("enter")
+    wait_screen(board, r"Ownership Tag")
+    select(board, "Asset Tracking Number")
+    board.send_key("enter")
+    wait_screen(board, r"Current Setting: ZR-ASSET-77")
+    answer(board, " ")
+    wait_screen(board, r"Ownership Tag")
+    board.send_key("esc")
+    wait_screen(board, r"Set Machine Unique Data|System IDs")
+    board.send_key("esc")
+    wait_screen(board, r"Save Changes and Exit")
+    select(board, "Save Changes and Exit")
+    board.send_key("enter")
+    open_setup(board)
+    assert not any(board.variable("ZR_TAGS", SETUP_GUID).data[:162])
+
+
+def confirm(board, form_line, question="Yes"):
+    """Main's form_line, then its confirmation form's question."""
+    select(board, form_line)
+    board.send_key("enter")
+    wait_screen(board, r"\bNo\b")
+    select(board, question)
+    board.send_key("enter")
+
+
+def test_custom_defaults_saved_and_applied(board_factory):
+    board = board_factory("setup")
+    open_setup(board)
+    open_menu(board, "Main", r"Password Feedback Tones\s+\[ \]")
+    select(board, "Password Feedback Tones")
+    board.send_key("enter")
+    wait_screen(board, r"Password Feedback Tones\s+\[X\]")
+    confirm(board, "Save Custom Defaults")
+    board.send_key("esc")
+    wait_screen(board, r"Password Feedback Tones\s+\[X\]")
+
+    # Off and saved: the stored setting is off, the custom default on.
+    select(board, "Password Feedback Tones")
+    board.send_key("enter")
+    wait_screen(board, r"Password Feedback Tones\s+\[ \]")
+    select(board, "Save Changes and Exit")
+    board.send_key("enter")
+    open_setup(board)
+    assert board.variable("ZR_AudioAlert", SETUP_GUID).data[1] == 0
+
+    # Applying the custom defaults restarts with the saved value.
+    open_menu(board, "Main", r"Password Feedback Tones\s+\[ \]")
+    confirm(board, "Apply Custom Defaults and Exit")
+    open_setup(board)
+    open_menu(board, "Main", r"Password Feedback Tones\s+\[X\]")
+    assert board.variable("ZR_AudioAlert", SETUP_GUID).data[1] == 1

@@ -29,6 +29,7 @@ declare -A sources=(
   [pd_image]="PdImageFuzz.cpp ../../TypeCPdUpdate/PdImageLayout.cpp"
   [usb_port_config]="UsbPortConfigFuzz.cpp ../../SettingsSmm/UsbFactoryConfigSmm/UsbPortConfig.cpp"
   [display_data]="DisplayDataFuzz.cpp ../../DisplayBringup/OptionRom.cpp ../../DisplayBringup/VersionText.cpp ../../DisplayBringup/EdidRepair.cpp ../../DisplayBringup/BrightnessCurve.cpp"
+  [setup_forms]="SetupFormsFuzz.cpp ../../ConfigForms/ConfigHeader.cpp ../../ConfigForms/IfrScan.cpp"
   [recovery_parsing]="RecoveryParsingFuzz.cpp ../../ReimageAgent/ManifestText.cpp ../../ReimageAgent/RecoveryPaths.cpp ../../ReimageAgent/DownloadUrl.cpp ../../Library/ZrNetworkSetupLib/Ipv4Text.cpp"
 )
 targets=("$@")
@@ -40,6 +41,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -I"$root/Include" -I"$root/Library/ZrBootOptionLib" -I"$root/ReimageAgent" -I"$root/RemoteDiagRunner"
   -I"$root/EngineReflash" -I"$root/Library/DevFwUpdateLib" -I"$root/TypeCPdUpdate"
   -I"$root/SettingsSmm/UsbFactoryConfigSmm" -I"$root/DisplayBringup"
+  -I"$root/ConfigForms"
   -I"$edk2/MdePkg/Include" -I"$edk2/MdePkg/Include/X64" -I"$edk2/MdeModulePkg/Include")
 
 mkdir -p "$build"

@@ -76,7 +76,23 @@ def panel_edid() -> bytes:
     return bytes(edid)
 
 
+def config_request() -> bytes:
+    guid = bytes(range(1, 17)).hex().upper()
+    name = "".join(f"{ord(c):04X}" for c in "ZR_TAGS")
+    return f"GUID={guid}&NAME={name}&PATH=0104&OFFSET=0&WIDTH=2".encode("utf-16-le")
+
+
+def forms_package_list() -> bytes:
+    formset = bytes([0x0E, 22]) + bytes(20)
+    varstore = bytes([0x24, 30]) + bytes(16) + struct.pack("<HH", 1, 324) + b"ZR_TAGS\0"
+    forms = formset + varstore + bytes([0x29, 2])
+    package = struct.pack("<I", len(forms) + 4)[:3] + bytes([2]) + forms
+    end = bytes([4, 0, 0, 0xDF])
+    return bytes(16) + struct.pack("<I", 20 + len(package) + len(end)) + package + end
+
+
 SEEDS = {
+    "setup_forms": [config_request(), forms_package_list()],
     "load_option": [
         load_option("Disk", HD + FILE + END, b"", True),
         load_option("USB", USB_CLASS + END, b"\x01\x02\x03\x04", True),

@@ -5,18 +5,96 @@
 
 #include "SetupPlatform.h"
 
+#include <Zr/Pool.h>
+
 extern "C" {
+#include <Guid/ZrFactoryVariables.h>
+#include <Guid/ZrSetupFormsets.h>
+#include <Guid/ZrSetupVariables.h>
+#include <Library/BaseLib.h>
 #include <Library/DebugLib.h>
+#include <Library/HiiLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/PrintLib.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Library/UefiHiiServicesLib.h>
 #include <Protocol/FormBrowserEx2.h>
+#include <Protocol/SetupFormsetHandle.h>
 }
 
 namespace SetupPlatform {
 
 namespace {
 
+// Texts that the setup driver edits in its own dialogs change the
+// browser's copy of these varstores but no question's value, and the
+// browser submits only varstores with a changed question: the save routes
+// them to the driver itself (which writes only what changed).
+struct DialogStore {
+  const char16_t *Name;
+  EFI_GUID *Guid;
+  UINTN Size;
+};
+constexpr DialogStore kDialogStores[] = {
+  {u"ZR_TAGS", &gZrSetupVariableGuid, sizeof(ZR_TAGS)},
+  {u"ZR_MUD", &gZrFactoryConfigGuid, sizeof(ZR_MUD)},
+  {u"FactoryConfig", &gZrFactoryConfigGuid, sizeof(ZR_FACTORY_CONFIG)},
+  {u"BuildId", &gZrFactoryConfigGuid, sizeof(ZR_BUILD_ID)},
+  {u"E83D2AA9", &gZrFactoryConfigGuid, sizeof(ZR_SMBIOS_UUID)},
+};
+
+EFI_HANDLE MainFormsetDriverHandle()
+{
+  ZR_SETUP_FORMSET_HANDLE_PROTOCOL *Formsets = nullptr;
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Formsets)))) {
+    return nullptr;
+  }
+  EFI_HII_HANDLE Main = Formsets->GetFormsetHiiHandle(&gZrMainFormsetGuid);
+  EFI_HANDLE DriverHandle = nullptr;
+  if ((Main == nullptr) || EFI_ERROR(gHiiDatabase->GetPackageListHandle(gHiiDatabase, Main, &DriverHandle))) {
+    return nullptr;
+  }
+  return DriverHandle;
+}
+
+VOID CommitDialogStores()
+{
+  EFI_HANDLE DriverHandle = MainFormsetDriverHandle();
+  if (DriverHandle == nullptr) {
+    return;
+  }
+  for (const DialogStore &Store : kDialogStores) {
+    auto *Name = reinterpret_cast<CONST CHAR16 *>(Store.Name);
+    Zr::PoolPtr<UINT8> Data(static_cast<UINT8 *>(AllocateZeroPool(Store.Size)));
+    if (!Data || !HiiGetBrowserData(Store.Guid, Name, Store.Size, Data.Get())) {
+      continue;  // not loaded: nothing edited
+    }
+    Zr::PoolPtr<CHAR16> Header(HiiConstructConfigHdr(Store.Guid, Name, DriverHandle));
+    if (!Header) {
+      continue;
+    }
+    UINTN RequestChars = StrLen(Header.Get()) + 32;
+    Zr::PoolPtr<CHAR16> Request(static_cast<CHAR16 *>(AllocateZeroPool(RequestChars * sizeof(CHAR16))));
+    if (!Request) {
+      continue;
+    }
+    UnicodeSPrint(Request.Get(), RequestChars * sizeof(CHAR16), u"%s&OFFSET=0&WIDTH=%x"_c16, Header.Get(), Store.Size);
+    Zr::PoolPtr<CHAR16> Response;
+    EFI_STRING Progress = nullptr;
+    EFI_STATUS Status = gHiiConfigRouting->BlockToConfig(gHiiConfigRouting, Request.Get(), Data.Get(), Store.Size,
+                                                         reinterpret_cast<EFI_STRING *>(Response.Slot()), &Progress);
+    if (!EFI_ERROR(Status)) {
+      Status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, Response.Get(), &Progress);
+    }
+    DEBUG((DEBUG_INFO, "ZR-SETUP dialog texts of %s committed: %r\n", Name, Status));
+  }
+}
+
 BOOLEAN SubmitAll()
 {
+  CommitDialogStores();
+
   EDKII_FORM_BROWSER_EXTENSION2_PROTOCOL *Browser = nullptr;
   if (EFI_ERROR(gBS->LocateProtocol(&gEdkiiFormBrowserEx2ProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Browser)))) {
     return FALSE;

@@ -1,0 +1,223 @@
+/** @file
+  The password dialogs' answers to the credential service: a change that
+  the service fails is no change, and the administrator check before a
+  security-defaults restore goes on without asking only when there is no
+  administrator password.
+**/
+
+#include <FakeFirmware/FakeFirmware.h>
+
+#include <string>
+#include <vector>
+
+#include "ConfigForms.h"
+
+extern "C" {
+#include <Guid/ZrSetupFormsets.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Protocol/CredentialQuery.h>
+#include <Protocol/PasswordChangeNotify.h>
+#include <Protocol/PromptDialog.h>
+#include <Protocol/SettingsDefaults.h>
+}
+
+// The entry point's globals (the entry is not part of this test).
+constinit SetupFormsetPrivate *gSetupFormsets = nullptr;
+constinit EFI_HII_HANDLE gSetupMessageHiiHandle = nullptr;
+constinit BOOLEAN gPasswordChanged = FALSE;
+constinit EFI_HANDLE gConfigFormsImageHandle = nullptr;
+
+extern "C" EFI_STATUS EFIAPI LookupItemString(UINT32, EFI_HII_HANDLE *, EFI_STRING_ID *)
+{
+  return EFI_NOT_FOUND;
+}
+
+namespace {
+
+using Zr::Host::FirmwareTest;
+
+/// The credential service: AdminPW set or not, and scripted answers.
+struct FakeCredentials {
+  static inline EFI_STATUS AdminQuery = EFI_SUCCESS;
+  static inline UINT64 AdminState = 1;
+  static inline EFI_STATUS ChangeAnswer = EFI_SUCCESS;
+  static inline UINTN Changes = 0;
+
+  static EFI_STATUS EFIAPI Query(CHAR16 *Name, CHAR16 *, UINTN *, ZR_CREDENTIAL_RECORD *Record, UINT64 *State)
+  {
+    if (std::u16string(reinterpret_cast<char16_t *>(Name)) != u"AdminPW") {
+      *State = 0;
+      return EFI_NOT_FOUND;
+    }
+    Record->Handle = 0x5A;
+    *State = AdminState;
+    return AdminQuery;
+  }
+  static BOOLEAN EFIAPI Verify(UINT64 Handle, UINT8, UINT64, CHAR16 *Password, UINTN)
+  {
+    return (Handle == 0x5A) && (std::u16string(reinterpret_cast<char16_t *>(Password)) == u"old");
+  }
+  static EFI_STATUS EFIAPI Change(UINT64, UINT8, CHAR16 *, CHAR16 *)
+  {
+    Changes++;
+    return ChangeAnswer;
+  }
+  static EFI_STATUS EFIAPI Writable() { return EFI_SUCCESS; }
+  static VOID EFIAPI Finish(UINT8) {}
+
+  ZR_CREDENTIAL_QUERY_PROTOCOL Protocol = {nullptr, Change, nullptr, Verify, {}, Query, {}, Writable, Finish};
+};
+
+/// The prompt dialog: answers the queued texts in turn.
+struct FakePrompt {
+  static inline std::vector<std::u16string> Answers;
+  static inline EFI_STATUS Answer = EFI_SUCCESS;
+  static inline UINTN Prompts = 0;
+
+  static EFI_STATUS EFIAPI PromptForText(CHAR16 *, UINT8, CHAR16 **, UINT8, UINT16, UINT16 *Length, CHAR16 **Text)
+  {
+    Prompts++;
+    if (EFI_ERROR(Answer) || Answers.empty()) {
+      return EFI_ERROR(Answer) ? Answer : EFI_ABORTED;
+    }
+    std::u16string Typed = Answers.front();
+    Answers.erase(Answers.begin());
+    *Length = static_cast<UINT16>(Typed.size());
+    *Text = Typed.empty() ? nullptr
+                          : static_cast<CHAR16 *>(AllocateCopyPool((Typed.size() + 1) * sizeof(CHAR16), Typed.c_str()));
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI ShowMessage(CHAR16 *, UINT8, CHAR16 **, UINT8, CHAR16 **, UINT16, UINT64)
+  {
+    return EFI_SUCCESS;
+  }
+  ZR_PROMPT_DIALOG_PROTOCOL Protocol = {PromptForText, ShowMessage};
+};
+
+struct FakeNotify {
+  static inline UINTN Calls = 0;
+  static VOID EFIAPI Notify(CHAR16 *, UINT8) { Calls++; }
+  ZR_PASSWORD_CHANGE_NOTIFY_PROTOCOL Protocol = {Notify};
+};
+
+struct FakeDefaults {
+  static inline UINTN Restores = 0;
+  static EFI_STATUS EFIAPI Restore(ZR_DEFAULTS_REQUEST *)
+  {
+    Restores++;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Other(ZR_DEFAULTS_REQUEST *) { return EFI_SUCCESS; }
+  ZR_SETTINGS_DEFAULTS_PROTOCOL Protocol = {Other, Other, Other, Restore};
+};
+
+class PasswordsTest : public FirmwareTest {
+protected:
+  void SetUp() override
+  {
+    FirmwareTest::SetUp();
+    FakeCredentials::AdminQuery = EFI_SUCCESS;
+    FakeCredentials::AdminState = 1;
+    FakeCredentials::ChangeAnswer = EFI_SUCCESS;
+    FakeCredentials::Changes = 0;
+    FakePrompt::Answers.clear();
+    FakePrompt::Answer = EFI_SUCCESS;
+    FakePrompt::Prompts = 0;
+    FakeNotify::Calls = 0;
+    FakeDefaults::Restores = 0;
+    Fw().Install(gZrCredentialQueryProtocolGuid, &Credentials.Protocol);
+    Fw().Install(gZrPasswordChangeNotifyProtocolGuid, &Notify.Protocol);
+    Fw().Install(gZrSettingsDefaultsProtocolGuid, &Defaults.Protocol);
+    Fw().Platform().InstallDialogService();
+    // Every message text present (ids 1 to 1218), so that each box shows.
+    gSetupMessageHiiHandle =
+      Fw().Hii().AddStrings(gZrSetupMessageStringsGuid, {{"en-US", std::vector<std::u16string>(1218, u"text")}});
+  }
+  static ZR_QUESTION_CALLBACK_BLOCK Block(UINT16 Id)
+  {
+    ZR_QUESTION_CALLBACK_BLOCK Value = {};
+    Value.QuestionId = Id;
+    return Value;
+  }
+  /// Runs the restore question; TRUE when it ended in the reset.
+  BOOLEAN RestoreResets()
+  {
+    ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x201C);
+    try {
+      EXPECT_EQ(OnRestoreSecurityDefaults(&Question), EFI_SUCCESS);
+    } catch (const Zr::Host::ResetRequested &) {
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  FakeCredentials Credentials;
+  FakePrompt Prompt;
+  FakeNotify Notify;
+  FakeDefaults Defaults;
+};
+
+TEST_F(PasswordsTest, AChangeTheServiceFailsIsNoChange)
+{
+  Fw().Install(gZrPromptDialogProtocolGuid, &Prompt.Protocol);
+  struct Case {
+    EFI_STATUS Answer;
+    BOOLEAN Changed;
+  } Cases[] = {
+    {EFI_SUCCESS, TRUE},
+    {EFI_DEVICE_ERROR, FALSE},
+    {EFI_OUT_OF_RESOURCES, FALSE},
+    {EFI_ACCESS_DENIED, FALSE},
+  };
+  for (const Case &Each : Cases) {
+    gPasswordChanged = FALSE;
+    FakeNotify::Calls = 0;
+    FakeCredentials::ChangeAnswer = Each.Answer;
+    FakePrompt::Answers = {u"old", u"new-one", u"new-one"};
+    ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2015);
+    OnChangeAdminPassword(&Question);
+    EXPECT_EQ(gPasswordChanged, Each.Changed) << Each.Answer;
+    EXPECT_EQ(FakeNotify::Calls, Each.Changed ? 1u : 0u) << Each.Answer;
+  }
+  EXPECT_EQ(FakeCredentials::Changes, 4u);
+}
+
+TEST_F(PasswordsTest, RestoreAsksOnlyWhenAnAdministratorPasswordIsSet)
+{
+  // No administrator password: restore without asking.
+  FakeCredentials::AdminQuery = EFI_NOT_FOUND;
+  FakeCredentials::AdminState = 0;
+  EXPECT_TRUE(RestoreResets());
+  EXPECT_EQ(FakeDefaults::Restores, 1u);
+  EXPECT_EQ(FakePrompt::Prompts, 0u);
+}
+
+TEST_F(PasswordsTest, RestoreRefusesWhenItCannotCheckTheAdministrator)
+{
+  // A failed query, or a set password with no prompt dialog to ask it.
+  FakeCredentials::AdminQuery = EFI_DEVICE_ERROR;
+  EXPECT_FALSE(RestoreResets());
+  FakeCredentials::AdminQuery = EFI_SUCCESS;
+  EXPECT_FALSE(RestoreResets());
+  EXPECT_EQ(FakeDefaults::Restores, 0u);
+}
+
+TEST_F(PasswordsTest, RestoreChecksTheEnteredPassword)
+{
+  Fw().Install(gZrPromptDialogProtocolGuid, &Prompt.Protocol);
+  FakePrompt::Answers = {u"wrong"};
+  EXPECT_FALSE(RestoreResets());
+  UINTN MessagesAfterMismatch = Fw().Platform().DialogCalls().size();
+  EXPECT_EQ(MessagesAfterMismatch, 1u) << "Invalid Credentials";
+
+  FakePrompt::Answer = EFI_ABORTED;  // cancelled: no message
+  EXPECT_FALSE(RestoreResets());
+  EXPECT_EQ(Fw().Platform().DialogCalls().size(), MessagesAfterMismatch);
+
+  FakePrompt::Answer = EFI_SUCCESS;
+  FakePrompt::Answers = {u"old"};
+  EXPECT_TRUE(RestoreResets());
+  EXPECT_EQ(FakeDefaults::Restores, 1u);
+}
+
+}  // namespace
