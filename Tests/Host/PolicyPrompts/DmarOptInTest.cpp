@@ -87,7 +87,8 @@ struct AcpiTables {
       Current->InstallFails = EFI_SUCCESS;
       return Status;
     }
-    auto Bytes = std::make_unique<std::vector<UINT8>>(static_cast<UINT8 *>(Buffer), static_cast<UINT8 *>(Buffer) + Size);
+    auto Bytes =
+      std::make_unique<std::vector<UINT8>>(static_cast<UINT8 *>(Buffer), static_cast<UINT8 *>(Buffer) + Size);
     UINT8 Sum = 0;
     (*Bytes)[9] = 0;
     for (UINT8 Byte : *Bytes) {
@@ -113,8 +114,7 @@ struct AcpiTables {
     return EFI_NOT_FOUND;
   }
 
-  static EFI_STATUS EFIAPI Get(UINTN Index, EFI_ACPI_SDT_HEADER **Header, EFI_ACPI_TABLE_VERSION *Version,
-                               UINTN *Key)
+  static EFI_STATUS EFIAPI Get(UINTN Index, EFI_ACPI_SDT_HEADER **Header, EFI_ACPI_TABLE_VERSION *Version, UINTN *Key)
   {
     if (Index >= Current->Installed.size()) {
       return EFI_NOT_FOUND;
