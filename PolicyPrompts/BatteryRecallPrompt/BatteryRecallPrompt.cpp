@@ -229,8 +229,10 @@ extern "C" VOID EFIAPI OnBatteryPromptPoint(EFI_EVENT Event, VOID *)
   if (!AlreadyOn && !SwitchedOn) {
     return;
   }
-  if (EFI_ERROR(SaveBatteryCtNumber()) || EFI_ERROR(SaveLastCheckedBiosVersion())) {
-    return;
+  // A record that cannot be saved only makes the next boot check again; a
+  // mode that changed still takes effect through the power cycle.
+  if (!EFI_ERROR(SaveBatteryCtNumber())) {
+    SaveLastCheckedBiosVersion();
   }
   if (SwitchedOn) {
     RequestG3Reset();

@@ -126,3 +126,16 @@ def test_declined_prompt_asks_again(board_factory):
     assert board.variable("BatterySafetyMode", SETUP_GUID).data == b"\x00"
     board.reset()
     board.expect_text(r"Enable Battery Safety Mode", timeout=180)
+
+
+def test_accepted_mode_that_cannot_be_set_asks_again(board_factory):
+    # Without the setting the mode cannot be switched on: the battery is not
+    # recorded as checked and the machine is not power-cycled.
+    board = board_factory("battery-recall", safety_mode=None)
+    board.expect_text(r"Enable Battery Safety Mode", timeout=180)
+    board.send_key("enter")  # ACCEPT
+    board.to_shell(timeout=180)
+    assert board.variable("BatteryCTNumber", SETUP_GUID) is None
+    assert "ZR-POWER G3 cycle requested" not in board._debug.decode("latin-1")
+    board.reset()
+    board.expect_text(r"Enable Battery Safety Mode", timeout=180)

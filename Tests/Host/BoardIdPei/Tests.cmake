@@ -4,11 +4,13 @@
 zr_add_product_library(BoardIdGpioLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
 zr_add_product_library(BoardIdEcLib Library/EcRamAccessLib/EcRamAccessLib.inf)
 zr_add_product_library(PolicyConfigBlockLib Library/PolicyConfigBlockLib/PolicyConfigBlockLib.inf)
+zr_add_product_library(BoardIdErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
 
 # The module without its PEI entry and PPI glue.
 add_library(BoardIdPeiCore STATIC
   "${ZR_ROOT}/BoardIdPei/BoardIdentity.cpp"
   "${ZR_ROOT}/BoardIdPei/BoardStraps.cpp"
+  "${ZR_ROOT}/BoardIdPei/ErrorSignalPei.cpp"
   "${ZR_ROOT}/BoardIdPei/ThermalRows.cpp"
   "${ZR_ROOT}/BoardIdPei/ThermalTable.cpp")
 target_link_libraries(BoardIdPeiCore PUBLIC ZrHostFlags)
@@ -18,5 +20,6 @@ target_compile_options(BoardIdPeiCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT
 zr_add_host_test(BoardIdPeiTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardIdentityTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ThermalTableTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ConfigBlockTest.cpp ${CMAKE_CURRENT_LIST_DIR}/EcReadinessTest.cpp
-  LIBRARIES BoardIdPeiCore PolicyConfigBlockLib BoardIdGpioLib BoardIdEcLib
+          ${CMAKE_CURRENT_LIST_DIR}/ErrorSignalPeiTest.cpp
+  LIBRARIES BoardIdPeiCore PolicyConfigBlockLib BoardIdErrorSignalLib BoardIdGpioLib BoardIdEcLib
   INF BoardIdPei/BoardIdPei.inf)

@@ -14,3 +14,13 @@ zr_add_host_test(PostErrorDxeTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PostErrorPartsTest.cpp
   LIBRARIES PostErrorDxeCore PostErrorBufferWriterLib
   INF PostErrorDxe/PostErrorDxe.inf)
+
+# The manufacturing log as it is written from the clock.
+add_library(PostErrorManufacturingLog STATIC "${ZR_ROOT}/PostErrorDxe/ManufacturingLog.cpp")
+target_link_libraries(PostErrorManufacturingLog PUBLIC ZrHostFlags PostErrorDxeCore)
+target_compile_options(PostErrorManufacturingLog PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(PostErrorLogTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ManufacturingLogTest.cpp
+  LIBRARIES PostErrorManufacturingLog PostErrorDxeCore PostErrorBufferWriterLib
+  INF PostErrorDxe/PostErrorDxe.inf)
