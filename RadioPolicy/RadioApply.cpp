@@ -58,7 +58,7 @@ VOID ApplyWlanState(BOOLEAN Present)
   UINT8 LedByFirmware = 0;
   if (EFI_ERROR(ReadRecord(u"PlatformSupport"_c16, &gZrSetupVariableGuid, &Support, sizeof(Support))) ||
       EFI_ERROR(ReadRecord(u"ZR_DeviceOptions"_c16, &gZrSetupVariableGuid, DeviceOptions, sizeof(DeviceOptions), 1)) ||
-      EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &Devs, sizeof(Devs))) ||
+      EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &Devs, sizeof(Devs), kWirelessDevsBytesUsed)) ||
       EFI_ERROR(ReadRecord(u"SWRF_LEDCTRL"_c16, &gZrSetupVariableGuid, &LedByFirmware, sizeof(LedByFirmware)))) {
     return;
   }

@@ -47,6 +47,8 @@ constexpr UINT32 kBsRt = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | kBsRt;
 constexpr UINTN kPlatformSupportSize = sizeof(ZR_PLATFORM_SUPPORT);
 constexpr UINTN kWirelessDevsSupportSize = 4;
+/// WirelessDevs is only read: a copy that holds the switches up to tile deactivate will do.
+constexpr UINTN kWirelessDevsBytesUsed = OFFSET_OF(ZR_WIRELESS_DEVS, TileDeactivate) + 1;
 
 /// WirelessDev_ID as stored, zeros when missing.
 VOID ReadIdentity(ZR_WIRELESS_DEV_ID *Record);

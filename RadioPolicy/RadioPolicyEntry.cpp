@@ -98,7 +98,9 @@ VOID DetectWlanModule()
   } else {
     ZR_WIRELESS_DEVS Devs;
     // WLAN switched off by the user: the module does not answer, yet it is there.
-    if (HaveRecord && !EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &Devs, sizeof(Devs))) &&
+    if (HaveRecord &&
+        !EFI_ERROR(
+          ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &Devs, sizeof(Devs), kWirelessDevsBytesUsed)) &&
         (Devs.Wlan == 0)) {
       VidDid = Record.WlanId;
       SubsystemId = Record.WlanSubsystemId;
@@ -140,9 +142,9 @@ VOID ApplyWiGigState()
   ZR_WIRELESS_DEVS Devs;
   UINT8 Offered[kWirelessDevsSupportSize];
   UINT8 Feature[kWirelessDevsFeatureSize];
-  if (!EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &Devs, sizeof(Devs))) &&
+  if (!EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &Devs, sizeof(Devs), kWirelessDevsBytesUsed)) &&
       !EFI_ERROR(ReadRecord(u"WirelessDevsSupport"_c16, &gZrSetupVariableGuid, Offered, sizeof(Offered))) &&
-      !EFI_ERROR(ReadRecord(u"WirelessDevsFeature"_c16, &gZrSetupVariableGuid, Feature, sizeof(Feature)))) {
+      !EFI_ERROR(ReadRecord(u"WirelessDevsFeature"_c16, &gZrSetupVariableGuid, Feature, sizeof(Feature), 1))) {
     Offered[0] = Present ? 1 : 0;
     if (Present) {
       RadioDeviceEntry *WiGig = nullptr;
@@ -271,7 +273,8 @@ using namespace Radio;
 
 extern "C" EFI_STATUS EFIAPI RadioPolicyEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable)
 {
-  if (EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &gState.Devs, sizeof(gState.Devs)))) {
+  if (EFI_ERROR(ReadRecord(u"WirelessDevs"_c16, &gZrSetupVariableGuid, &gState.Devs, sizeof(gState.Devs),
+                           kWirelessDevsBytesUsed))) {
     ZeroMem(&gState.Devs, sizeof(gState.Devs));
   }
   VOID *Area = nullptr;

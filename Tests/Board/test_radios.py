@@ -168,6 +168,10 @@ WLAN_CASES = {
     # Its driver drives the LED: the WLAN line is left alone.
     "module that drives its LED": ({"wlan": "led"}, radios.WLAN_MODULES["led"], 1, None),
     "no module": ({"wlan": "none"}, (0, 0), 0, r"ZR-GPIO set 3/15 mode=1 value=0"),
+    # Settings that end after the last switch read still count: WLAN is off.
+    "WLAN off in a short copy of the settings": (
+        {"setup": lambda run: run.variable("WirelessDevs", SETUP_GUID, bytes([1, 0, 1, 1, 1]) + bytes(7))},
+        radios.WLAN_MODULES["combo"], 1, r"ZR-GPIO set 3/15 mode=1 value=0"),
 }
 
 

@@ -45,6 +45,9 @@ def test_stored_settings_need_every_byte_used(board_factory):
 def test_all_ports_on_keeps_both_sticks(board_factory):
     board = board_factory("usb-ports")
     board.wait_debug(r"(?i)ZR-USBPORT set port=1 word=0x003e", timeout=120)
+    # The SMM keeper copies the port-string table with its English texts during the call.
+    board.wait_debug(r"ZR-USBPORT smm strings rows=7 title=[1-9]", timeout=60)
+    board.wait_debug(r'ZR-USBPORT smm row 6 group=1 port=2 own=20 advanced=[1-9]\d* "Rear USB Port 2"')
     board.to_shell(timeout=180)
     labels = volume_labels(board)
     assert "PORTONE" in labels and "PORTTWO" in labels, labels
