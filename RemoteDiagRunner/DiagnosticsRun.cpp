@@ -198,8 +198,9 @@ VOID RecordResult(EFI_STATUS RunStatus)
   CopyMem(Bytes + OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_RESULT, Time), &Seconds, sizeof(Seconds));
   CHAR16 Display[ZR_DISPLAY_TIME_CHARS];
   FormatDisplayTime(&Now, Display);
-  // Printed into an aligned buffer of the field's size: always terminated inside it.
-  CHAR16 Text[129];
+  // Printed into an aligned buffer of the field's size: always terminated
+  // inside it, and zeroed so that no stack bytes behind the text are stored.
+  CHAR16 Text[129] = {};
   UnicodeSPrint(Text, sizeof(Text), Format.Get(), Display);
   CopyMem(Bytes + OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_RESULT, Text), Text, sizeof(Text));
   WriteLastExecutionData(Record.Get());
