@@ -13,6 +13,7 @@ import pytest
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 CREDENTIALS_GUID = "8E0D3B52-16C4-4A9F-B27D-45E91C60A38B"
+FACTORY_GUID = "20AB3EB1-3C8F-4A4C-B87E-372426066D97"
 
 HIGHLIGHT = (37, 40)  # white on black
 BODY = range(3, 27)  # screen rows between the title box and the key help
@@ -199,8 +200,16 @@ def test_system_information_is_filled_from_smbios(board_factory, tmp_path):
         assert re.search(shown, screen), shown
 
 
+def machine_data() -> bytes:
+    """ZR_MUD with a serial number and a system UUID (bytes 414 to 429)."""
+    data = bytearray(430)
+    data[0:8] = "5CG1".encode("utf-16-le")
+    data[414:430] = bytes(range(0x10, 0x20))
+    return bytes(data)
+
+
 def test_asset_tag_edited_saved_and_shown(board_factory, tmp_path):
-    board = board_factory("setup")
+    board = board_factory("setup", setup=lambda run: run.variable("ZR_MUD", FACTORY_GUID, machine_data()))
     open_setup(board)
     open_menu(board, "Main", r"Set Machine Unique Data")
     select(board, "Set Machine Unique Data")
@@ -225,6 +234,7 @@ def test_asset_tag_edited_saved_and_shown(board_factory, tmp_path):
 
     tags = board.variable("ZR_TAGS", SETUP_GUID)
     assert tags is not None and len(tags.data) == 324
+    assert board.variable("ZR_MUD", FACTORY_GUID).data == machine_data()  # other machine data untouched
     assert tags.data[:24].decode("utf-16-le") == "ZR-ASSET-77\0" and not any(tags.data[24:162])
     open_menu(board, "Main", r"System Information")
     select(board, "System Information")

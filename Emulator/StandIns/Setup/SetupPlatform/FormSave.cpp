@@ -18,6 +18,7 @@ extern "C" {
 #include <Library/PrintLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiHiiServicesLib.h>
+#include <Library/UefiRuntimeServicesTableLib.h>
 #include <Protocol/FormBrowserEx2.h>
 #include <Protocol/SetupFormsetHandle.h>
 }
@@ -31,28 +32,31 @@ namespace {
 // browser submits only varstores with a changed question: the save routes
 // them to the driver itself (which writes only what changed).
 struct DialogStore {
+  EFI_GUID *Formset;
   const char16_t *Name;
   EFI_GUID *Guid;
   UINTN Size;
 };
 constexpr DialogStore kDialogStores[] = {
-  {u"ZR_TAGS", &gZrSetupVariableGuid, sizeof(ZR_TAGS)},
-  {u"ZR_MUD", &gZrFactoryConfigGuid, sizeof(ZR_MUD)},
-  {u"FactoryConfig", &gZrFactoryConfigGuid, sizeof(ZR_FACTORY_CONFIG)},
-  {u"BuildId", &gZrFactoryConfigGuid, sizeof(ZR_BUILD_ID)},
-  {u"E83D2AA9", &gZrFactoryConfigGuid, sizeof(ZR_SMBIOS_UUID)},
+  {&gZrMainFormsetGuid, u"ZR_TAGS", &gZrSetupVariableGuid, sizeof(ZR_TAGS)},
+  {&gZrMainFormsetGuid, u"ZR_MUD", &gZrFactoryConfigGuid, sizeof(ZR_MUD)},
+  {&gZrMainFormsetGuid, u"FactoryConfig", &gZrFactoryConfigGuid, sizeof(ZR_FACTORY_CONFIG)},
+  {&gZrMainFormsetGuid, u"BuildId", &gZrFactoryConfigGuid, sizeof(ZR_BUILD_ID)},
+  {&gZrMainFormsetGuid, u"E83D2AA9", &gZrFactoryConfigGuid, sizeof(ZR_SMBIOS_UUID)},
+  {&gZrAdvancedFormsetGuid, u"ZrRemoteDiagnosticsSettings", &gZrSetupVariableGuid,
+   sizeof(ZR_REMOTE_DIAGNOSTICS_SETTINGS)},
 };
 
-EFI_HANDLE MainFormsetDriverHandle()
+EFI_HANDLE FormsetDriverHandle(EFI_GUID *Formset)
 {
   ZR_SETUP_FORMSET_HANDLE_PROTOCOL *Formsets = nullptr;
   if (EFI_ERROR(
         gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Formsets)))) {
     return nullptr;
   }
-  EFI_HII_HANDLE Main = Formsets->GetFormsetHiiHandle(&gZrMainFormsetGuid);
+  EFI_HII_HANDLE Handle = Formsets->GetFormsetHiiHandle(Formset);
   EFI_HANDLE DriverHandle = nullptr;
-  if ((Main == nullptr) || EFI_ERROR(gHiiDatabase->GetPackageListHandle(gHiiDatabase, Main, &DriverHandle))) {
+  if ((Handle == nullptr) || EFI_ERROR(gHiiDatabase->GetPackageListHandle(gHiiDatabase, Handle, &DriverHandle))) {
     return nullptr;
   }
   return DriverHandle;
@@ -60,15 +64,19 @@ EFI_HANDLE MainFormsetDriverHandle()
 
 VOID CommitDialogStores()
 {
-  EFI_HANDLE DriverHandle = MainFormsetDriverHandle();
-  if (DriverHandle == nullptr) {
-    return;
-  }
   for (const DialogStore &Store : kDialogStores) {
+    EFI_HANDLE DriverHandle = FormsetDriverHandle(Store.Formset);
+    if (DriverHandle == nullptr) {
+      continue;
+    }
     auto *Name = reinterpret_cast<CONST CHAR16 *>(Store.Name);
+    // The browser hands back only the bytes its questions cover: the rest
+    // keeps what the variable holds, so routing the whole block loses nothing.
     Zr::PoolPtr<UINT8> Data(static_cast<UINT8 *>(AllocateZeroPool(Store.Size)));
-    if (!Data || !HiiGetBrowserData(Store.Guid, Name, Store.Size, Data.Get())) {
-      continue;  // not loaded: nothing edited
+    UINTN Size = Store.Size;
+    if (!Data || EFI_ERROR(gRT->GetVariable(const_cast<CHAR16 *>(Name), Store.Guid, nullptr, &Size, Data.Get())) ||
+        (Size != Store.Size) || !HiiGetBrowserData(Store.Guid, Name, Store.Size, Data.Get())) {
+      continue;  // not stored or not loaded: nothing edited
     }
     Zr::PoolPtr<CHAR16> Header(HiiConstructConfigHdr(Store.Guid, Name, DriverHandle));
     if (!Header) {
