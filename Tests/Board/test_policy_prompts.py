@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 from Emulator.Scenarios.battery_recall import CT_NUMBER
+from test_setup import open_menu, open_setup, select, wait_screen
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 COVER_NOTICE = r"903-Computer Cover Has Been Removed Since Last System Startup\."
@@ -94,6 +95,21 @@ def test_legacy_support_turns_dma_protection_off(board_factory, tmp_path):
     assert options.data[12] == 0 and options.data[1] == 1
     data, _ = dmar(board, tmp_path)
     assert not data[37] & 0x04
+
+
+def test_enabling_without_vtd_is_refused_in_setup(board_factory):
+    board = board_factory("dma-protection", vtd=0, dma=0, in_setup=True)
+    open_setup(board)
+    open_menu(board, "Advanced", r"System Options")
+    select(board, "System Options")
+    board.send_key("enter")
+    wait_screen(board, r"DMA Protection\s+\[ \]")
+    select(board, "DMA Protection")
+    board.send_key("enter")
+    wait_screen(board, r"Warning:  DMA Protection Warning Message!")
+    wait_screen(board, r"enable Virtualization Technology for Directed I/O")
+    # The checkbox falls back to off under the warning.
+    wait_screen(board, r"DMA Protection\s+\[ \]")
 
 
 # -- battery safety mode -----------------------------------------------------------
