@@ -1,0 +1,12 @@
+"""The notebook's lid: the EC's lid register (EC RAM 0x0A, bit 7 set while open)."""
+
+DESCRIPTION = "Lid: lid=open (default) or lid=closed sets the EC's lid register at power-on."
+
+_LID_REGISTER = 0x0A
+_LID_OPEN = 0x80
+
+
+def prepare(run, lid="open"):
+    if lid not in ("open", "closed"):
+        raise ValueError(f"lid={lid}: open or closed")
+    run.model_state(ec_ram={_LID_REGISTER: _LID_OPEN if lid == "open" else 0})
