@@ -1,8 +1,12 @@
 """Graphics bring-up on the board: the controller inventory of QEMU's display,
 the console output written at EndOfDxe, the graphics information buffer
-'ZRGF', and the graphics check of a board without a display controller."""
+'ZRGF', the panel's brightness map in the OpRegion, the video firmware's
+version in setup, and the graphics check of a board without a display
+controller."""
 import re
 import struct
+
+from test_setup import open_menu, open_setup, select, wait_screen
 
 GLOBAL_VARIABLE = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
 PANEL_ADR = 0x80010100
@@ -93,3 +97,17 @@ def test_panel_brightness_map_in_opregion(board_factory):
     # Twenty of the 21 fine points: fine point 17 is left out.
     indices = list(range(17)) + [18, 19, 20]
     assert bclm == [0x8000 | (5 * i) << 8 | fine[i] for i in indices], [hex(v) for v in bclm]
+
+
+def test_setup_shows_the_video_firmware_version(board_factory):
+    # A UEFI boot: the version text is the name of the driver that manages the
+    # primary controller, QEMU's video driver here.
+    board = board_factory("setup")
+    open_setup(board)
+    open_menu(board, "Main", r"System Information")
+    select(board, "System Information")
+    board.send_key("enter")
+    wait_screen(board, r"ADVANCED SYSTEM INFORMATION")
+    select(board, "ADVANCED SYSTEM INFORMATION")
+    board.send_key("enter")
+    wait_screen(board, r"Video BIOS Version +QEMU Video Driver")
