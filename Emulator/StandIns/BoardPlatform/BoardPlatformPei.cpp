@@ -18,6 +18,7 @@
 
 extern "C" {
 #include <Guid/BoardInfoHobs.h>
+#include <Guid/VgaInventory.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/DebugLib.h>
 #include <Library/HobLib.h>
@@ -105,6 +106,10 @@ VOID BuildHobs()
       Data[ZR_BOARD_CONFIG_HOB_LOW_FAN_OFFSET] = static_cast<UINT8>(C9);
     }
   }
+  // The board has no CSM: every boot is a UEFI boot.
+  UINT8 BootType[ZR_BOOT_TYPE_HOB_OFFSET + 1] = {};
+  BootType[ZR_BOOT_TYPE_HOB_OFFSET] = ZR_BOOT_TYPE_UEFI;
+  BuildGuidDataHob(&gZrBootTypeHobGuid, BootType, sizeof(BootType));
 }
 
 /// The platform's thermal component: it only reports what it was given.

@@ -3,11 +3,13 @@
   connection (called once PCI enumeration is complete, before EndOfDxe, as
   the platform's boot manager does), the ACPI buffer service announced after
   the graphics driver started, the EC register read behind the lid state,
-  and a dump of the controller inventory for the board tests ("ZR-VGA ..."
-  lines).
+  a dump of the controller inventory for the board tests ("ZR-VGA ..."
+  lines), the panel output and the OpRegion.
 **/
 
 #include <Zr/Cxx.h>
+
+#include "PanelOutput.h"
 
 extern "C" {
 #include <Guid/VgaInventory.h>
@@ -88,6 +90,9 @@ extern "C" VOID EFIAPI OnInventoryReady(EFI_EVENT, VOID *)
            "legacy=%u efi=%u\n",
            Index, R.VendorId, R.DeviceId, R.Bus, R.Device, R.Function, R.Primary, R.SlotKind, R.ModeNumber,
            R.HasLegacyImage, R.HasEfiImage));
+    if (R.Primary == 1) {
+      InstallPanelOutput(reinterpret_cast<CONST EFI_DEVICE_PATH_PROTOCOL *>(static_cast<UINTN>(R.DevicePath)));
+    }
   }
   DEBUG((DEBUG_INFO, "ZR-VGA end\n"));
 }
@@ -107,6 +112,7 @@ extern "C" EFI_STATUS EFIAPI GraphicsPlatformDxeEntry(EFI_HANDLE, EFI_SYSTEM_TAB
   mBds.ConnectConsoles = ConnectConsoles;
   Notify(&gEfiPciEnumerationCompleteProtocolGuid, OnPciEnumerated, &mPciRegistration);
   Notify(&gZrVgaInventoryReadySignalGuid, OnInventoryReady, &mInventoryRegistration);
+  InstallOpRegion();
   EFI_HANDLE Handle = nullptr;
   return gBS->InstallProtocolInterface(&Handle, &gZrEcRegisterProtocolGuid, EFI_NATIVE_INTERFACE, &mEc);
 }
