@@ -118,3 +118,6 @@ def test_settings_through_the_registry_live_and_repset(shell_board):
     live, repset = board.variable("DptfOptions", SETUP_GUID), board.variable("DptfOptionsF10Repset", SETUP_GUID)
     assert audio.data[:4] == bytes([0, 1, 1, 1])
     assert (live.data[0], repset.data[0]) == (1, 0)
+    codes = [value for _, value in board.status_codes()]
+    for step in (0x501, 0x502, 0x528, 0x51C, 0x51B):  # load steps, then ReadyToLock steps
+        assert (0xF0F08000 | step) in codes and (0xF0F09000 | step) in codes, hex(step)
