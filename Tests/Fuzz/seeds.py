@@ -33,7 +33,7 @@ def boot_order_record() -> bytes:
     return record + bytes([1, 0]) + bytes([1, 1, 1] + [0] * 22) + struct.pack("<H", 7)
 
 
-def ucfg_session(series: int) -> bytes:
+def ucfg_exchange(series: int) -> bytes:
     """Load a table (moved into the caller's memory), change a word, refresh the usable bytes."""
     def message(command: int, table: int, words, index: int) -> bytes:
         body = struct.pack("<4sIQQ", b"UCFG", command, table, 24 * 28)
@@ -63,7 +63,7 @@ SEEDS = {
         b"ftp://10.0.2.2/recovery/",
         b"192.168.1.20/24",
     ],
-    "usb_port_config": [ucfg_session(0), ucfg_session(1)],
+    "usb_port_config": [ucfg_exchange(0), ucfg_exchange(1)],
     "diag_text": [
         b"ftp://host/logs_SystemDiags-.html",
         b"a/../b/c.txt\\..\\x",
