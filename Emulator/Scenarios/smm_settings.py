@@ -10,7 +10,8 @@ DESCRIPTION = ("Boots to the UEFI shell with the SMM platform's dispatchers; the
                "every USB port disabled (applied at once), usb_mode=2 restricts USB devices (applied at "
                "ReadyToBoot), usb_mode=0 applies nothing. At ReadyToBoot a configuration tool lists the registry's "
                "settings; hide_microphone=1 has the audio data hide the microphone; write_live=(id, value) and "
-               "write_repset=(id, value) write one setting live or in its F10Repset companion.")
+               "write_repset=(id, value) write one setting live or in its F10Repset companion. radio_pad_locked=1 "
+               "sets the radio pad's PADCFGLOCKTX.")
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 
@@ -18,7 +19,7 @@ SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 RADIO_PAD = (1, 3)
 
 
-def prepare(run, deep_s3=1, usb_mode=0, hide_microphone=0, write_live=None, write_repset=None):
+def prepare(run, deep_s3=1, usb_mode=0, hide_microphone=0, write_live=None, write_repset=None, radio_pad_locked=0):
     run.variable("PlatformSupport", SETUP_GUID, bytes(16), varstore.NV_BS_RT)
     run.variable("WirelessDevs", SETUP_GUID, bytes(16), varstore.NV_BS_RT)
     run.variable("DeepS3", SETUP_GUID, bytes([deep_s3]), varstore.NV_BS_RT)
@@ -36,4 +37,5 @@ def prepare(run, deep_s3=1, usb_mode=0, hide_microphone=0, write_live=None, writ
             run.fw_cfg(item, str(setting_id << 8 | value))
     # Wake-on-WLAN set in the EC from an earlier sleep, and 0xF1/0xF2 at a value neither branch writes.
     run.model_state(ec_ram={0xEA: 0x10, 0xF1: 0x5A, 0xF2: 0x5A},
-                    pad_dw0={board.pad_id(*RADIO_PAD): 0x44000200})
+                    pad_dw0={board.pad_id(*RADIO_PAD): 0x44000200},
+                    pad_tx_locks=[board.pad_id(*RADIO_PAD)] if radio_pad_locked else [])

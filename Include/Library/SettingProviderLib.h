@@ -21,6 +21,9 @@ extern "C" {
 
 #define ZR_REPSET_NAME_LIMIT 1000000
 
+#define ZR_SETTING_CHECKPOINT_BEGIN 0xF0F08000
+#define ZR_SETTING_CHECKPOINT_END   0xF0F09000
+
 #pragma pack(push, 1)
 /// One setting's byte in the provider's variable.
 typedef struct {
@@ -115,11 +118,34 @@ EFI_STATUS EFIAPI RegisterVariableRecord(ZR_VARIABLE_REGISTRY_PROTOCOL *Registry
 EFI_STATUS EFIAPI ReadVariableAlloc(EFI_GET_VARIABLE GetVariable, CONST CHAR16 *Name, EFI_GUID *Guid, UINTN MinimumSize,
                                     VOID **Data, UINTN *Size OPTIONAL);
 
+/// Reports the begin (0xF0F08nnn) or end (0xF0F09nnn) of step nnn with CallerId.
+VOID EFIAPI ReportSettingCheckpoint(UINT32 Step, BOOLEAN End, CONST EFI_GUID *CallerId);
+
 /// The first N CHAR16 of Code equal Prefix (Code may be shorter: then FALSE).
 BOOLEAN EFIAPI FeatureCodeStartsWith(CONST CHAR16 *Code, CONST CHAR16 *Prefix);
 
 #ifdef __cplusplus
 }
+
+namespace Zr {
+
+/// A step's checkpoint pair around a scope.
+class SettingCheckpoint {
+public:
+  SettingCheckpoint(UINT32 Step, CONST EFI_GUID *CallerId) : mStep(Step), mCallerId(CallerId)
+  {
+    ReportSettingCheckpoint(mStep, FALSE, mCallerId);
+  }
+  ~SettingCheckpoint() { ReportSettingCheckpoint(mStep, TRUE, mCallerId); }
+  SettingCheckpoint(const SettingCheckpoint &) = delete;
+  SettingCheckpoint &operator=(const SettingCheckpoint &) = delete;
+
+private:
+  UINT32 mStep;
+  CONST EFI_GUID *mCallerId;
+};
+
+}  // namespace Zr
 #endif
 
 #endif

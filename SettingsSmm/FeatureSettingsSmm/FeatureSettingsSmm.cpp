@@ -156,8 +156,20 @@ BOOLEAN ApplyGroupRules(UINTN G)
   }
 }
 
+/// The checkpoint step of a group's ReadyToLock work; 0 for groups without one.
+constexpr UINT32 ReadyToLockStep(UINTN G)
+{
+  switch (G) {
+  case Audio: return 0x528;
+  case CpuPower: return 0x51C;
+  case Prompts: return 0x51B;
+  case Storage: return 0x523;
+  default: return 0;
+  }
+}
+
 template <UINTN G>
-EFI_STATUS EFIAPI GroupReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
+EFI_STATUS RegisterGroup()
 {
   auto *Registry = LocateSmm<ZR_SETTING_REGISTRY_PROTOCOL>(&gZrSettingRegistryProtocolGuid);
   if (Registry == nullptr) {
@@ -177,6 +189,17 @@ EFI_STATUS EFIAPI GroupReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
     gModule.FieldAccess = LocateSmm<ZR_VARIABLE_FIELD_ACCESS_PROTOCOL>(&gZrVariableFieldAccessProtocolGuid);
   }
   return Status;
+}
+
+template <UINTN G>
+EFI_STATUS EFIAPI GroupReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
+{
+  if constexpr (ReadyToLockStep(G) != 0) {
+    Zr::SettingCheckpoint Checkpoint(ReadyToLockStep(G), &gEfiCallerIdGuid);
+    return RegisterGroup<G>();
+  } else {
+    return RegisterGroup<G>();
+  }
 }
 
 template <UINTN G>
@@ -243,6 +266,7 @@ EFI_STATUS EFIAPI EndFeatureCodes()
 
 EFI_STATUS EFIAPI ResetAudioConfigFlags(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 {
+  Zr::SettingCheckpoint Checkpoint(0x527, &gEfiCallerIdGuid);
   UINT8 Zero[AudioConfigFlagsSize] = {};
   return WriteAudioConfigFlags(Zero);
 }
@@ -270,6 +294,7 @@ EFI_STATUS EFIAPI OptaneStorageModeSync(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 
 EFI_STATUS AudioSettingsInit()
 {
+  Zr::SettingCheckpoint Checkpoint(0x501, &gEfiCallerIdGuid);
   VOID *Registration = nullptr;
   gSmst->SmmRegisterProtocolNotify(&gEfiSmmReadyToLockProtocolGuid, GroupReadyToLock<Audio>, &Registration);
 
@@ -303,7 +328,10 @@ extern "C" EFI_STATUS EFIAPI FeatureSettingsEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *
   Groups[AppDriver].Record->DefaultData[0] = 1;
 
   AudioSettingsInit();
-  StartGroup<CpuPower>();
+  {
+    Zr::SettingCheckpoint Checkpoint(0x502, &gEfiCallerIdGuid);
+    StartGroup<CpuPower>();
+  }
   StartGroup<Prompts>();
   StartGroup<Dptf>();
   StartGroup<CoolControl>();

@@ -54,6 +54,10 @@ EFI_STATUS EcWriteRegister(UINT8 Address, UINT8 Value);
 **/
 UINT8 FindPciPmCapability(Zr::ByteView ConfigSpace);
 
+/// The TX state of an output pad: EFI_INVALID_PARAMETER for Value 2 or more or an invalid pad,
+/// EFI_UNSUPPORTED for a pad the host does not own.
+EFI_STATUS SetGpioPadOutput(UINT32 Pad, UINT32 Value);
+
 /// PME wake on or off for the WLAN device behind its root port and the integrated network function.
 VOID SetWakePme(BOOLEAN Enable);
 

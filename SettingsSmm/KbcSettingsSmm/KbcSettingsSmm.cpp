@@ -204,9 +204,9 @@ VOID PrepareEcForSleep(UINT8 SleepType)
     IoOr32(Gpe0En, 0x800);
   }
   if (Out.SetPad18) {
-    ModifyGpioPadDw0(GpioPadId(1, 18), ~1u, Out.Pad18);
+    SetGpioPadOutput(GpioPadId(1, 18), Out.Pad18);
   }
-  ModifyGpioPadDw0(GpioPadId(1, 3), ~1u, Out.Pad3);
+  SetGpioPadOutput(GpioPadId(1, 3), Out.Pad3);
 
   CONST UINT8 Values[4] = {Out.Wa, Out.Wb, Out.Wc, Out.Wd};
   for (UINTN Index = 0; Index < 4; Index++) {

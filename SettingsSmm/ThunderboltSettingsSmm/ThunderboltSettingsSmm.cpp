@@ -66,6 +66,7 @@ Zr::PoolPtr<UINT8> ReadWhole(EFI_SMM_VARIABLE_PROTOCOL *Variables, CONST CHAR16 
 
 EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 {
+  Zr::SettingCheckpoint Checkpoint(0xB04, &gZrThunderboltSettingHandlerProtocolGuid);
   auto *Registry = LocateSmm<ZR_SETTING_REGISTRY_PROTOCOL>(&gZrSettingRegistryProtocolGuid);
   if (Registry != nullptr) {
     auto *Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);

@@ -63,6 +63,7 @@ EFI_STATUS RegisterRecord()
 
 EFI_STATUS EFIAPI WakeOnUsbReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 {
+  Zr::SettingCheckpoint Checkpoint(0x512, &gZrWakeOnUsbSettingHandlerProtocolGuid);
   if (gModule.Variables == nullptr) {
     gModule.Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
   }

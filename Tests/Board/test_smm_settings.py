@@ -52,15 +52,17 @@ def test_acpi_mode_follows_the_software_smi(shell_board):
     assert board.model_state().ec_ram[EC_ACPI_MODE] & 0x04 == 0
 
 
-@pytest.mark.parametrize("shell_board, deep", [({"deep_s3": 1}, 0xFF), ({"deep_s3": 0}, 0x00)],
+@pytest.mark.parametrize("shell_board, deep, locked", [({"deep_s3": 1}, 0xFF, False), ({"deep_s3": 0}, 0x00, False),
+                                                        ({"deep_s3": 1, "radio_pad_locked": 1}, 0xFF, True)],
                          indirect=["shell_board"])
-def test_s3_then_s5_entry_leave_the_ec_and_the_radio_pad(shell_board, deep):
+def test_s3_then_s5_entry_leave_the_ec_and_the_radio_pad(shell_board, deep, locked):
     board = shell_board
     assert radio_pad(board.model_state()) == 0
     state = sleep_entry(board, TRAP_S3, 22, 3)
     assert (state.ec_ram[0xF1], state.ec_ram[0xF2]) == (deep, deep)
     assert state.ec_ram[0xEC] & 0x02, "the KBC power option reaches the EC at S3"
     assert radio_pad(state) == 1, "no WWAN wake asked: the radio line stays driven"
+    assert state.pad_tx_locked(models.pad_id(1, 3)) == locked, "a TX lock is released for the write only"
 
     state = sleep_entry(board, TRAP_S5, 23, 5)
     assert (state.ec_ram[0xF1], state.ec_ram[0xF2]) == (deep, deep)
@@ -118,3 +120,6 @@ def test_settings_through_the_registry_live_and_repset(shell_board):
     live, repset = board.variable("DptfOptions", SETUP_GUID), board.variable("DptfOptionsF10Repset", SETUP_GUID)
     assert audio.data[:4] == bytes([0, 1, 1, 1])
     assert (live.data[0], repset.data[0]) == (1, 0)
+    codes = [value for _, value in board.status_codes()]
+    for step in (0x501, 0x502, 0x528, 0x51C, 0x51B):  # load steps, then ReadyToLock steps
+        assert (0xF0F08000 | step) in codes and (0xF0F09000 | step) in codes, hex(step)

@@ -36,7 +36,7 @@ def boot_order_record() -> bytes:
     return record + bytes([1, 0]) + bytes([1, 1, 1] + [0] * 22) + struct.pack("<H", 7)
 
 
-def ucfg_session(series: int) -> bytes:
+def ucfg_exchange(series: int) -> bytes:
     """Load a table (moved into the caller's memory), change a word, refresh the usable bytes."""
     def message(command: int, table: int, words, index: int) -> bytes:
         body = struct.pack("<4sIQQ", b"UCFG", command, table, 24 * 28)
@@ -134,7 +134,7 @@ SEEDS = {
         bytes([1]) + images.pd_payload(1, 3, 0),
         bytes([0]) + bytes(0x20000),
     ],
-    "usb_port_config": [ucfg_session(0), ucfg_session(1)],
+    "usb_port_config": [ucfg_exchange(0), ucfg_exchange(1)],
     "display_data": [option_rom(), panel_edid()],
     "diag_text": [
         b"ftp://host/logs_SystemDiags-.html",

@@ -4,6 +4,8 @@
 
 #include <FakeFirmware/FakeFirmware.h>
 
+#include <BoardModel/BoardState.h>
+
 #include "KbcEcAccess.h"
 
 namespace {
@@ -171,6 +173,31 @@ TEST_F(KbcEcAccessTest, CapabilityWalk)
   UINT8 Short[0x30] = {};
   Short[6] = 0x10;
   EXPECT_EQ(FindPciPmCapability(Zr::ByteView(Short, sizeof(Short))), 0) << "a short view is no capability list";
+}
+
+/// Group index 2 pad 5 of PCH-LP: community 0x6A, PAD_OWN at 0x20, locks at 0x80/0x84, DW0 at 0x650.
+class GpioOutputTest : public FirmwareTest {
+protected:
+  UINT32 &Pcr(UINT32 Offset)
+  {
+    return Fw().Bus().Board()->Pch.Pcr[0x6A - ZR_BOARD_PCH_PCR_FIRST_COMMUNITY][Offset / 4];
+  }
+  static constexpr UINT32 Pad = 0x04020005;
+};
+
+TEST_F(GpioOutputTest, OnlyHostOwnedPadsAndOnlyZeroOrOne)
+{
+  Pcr(0x650) = 0x00000100;
+  Pcr(0x84) = 1u << 5;  // PADCFGLOCKTX
+  EXPECT_EQ(SetGpioPadOutput(Pad, 1), EFI_SUCCESS);
+  EXPECT_EQ(Pcr(0x650), 0x00000101u);
+  EXPECT_EQ(Pcr(0x84), 1u << 5) << "the pad ends TX-locked again";
+
+  EXPECT_EQ(SetGpioPadOutput(Pad, 2), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(SetGpioPadOutput(0x04020018, 0), EFI_INVALID_PARAMETER) << "past the group's pads";
+  Pcr(0x20) = 1u << 20;  // owned by the ACPI side
+  EXPECT_EQ(SetGpioPadOutput(Pad, 0), EFI_UNSUPPORTED);
+  EXPECT_EQ(Pcr(0x650), 0x00000101u) << "a pad the host does not own keeps its state";
 }
 
 }  // namespace

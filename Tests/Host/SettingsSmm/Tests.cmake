@@ -25,6 +25,7 @@ zr_add_host_test(UsbFactoryConfigTest
 
 add_library(KbcSettingsCore STATIC
   "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/AcpiModeAreas.cpp"
+  "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/GpioOutput.cpp"
   "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/KbcEcAccess.cpp"
   "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/SleepEntryRules.cpp")
 target_link_libraries(KbcSettingsCore PUBLIC ZrHostFlags)
@@ -34,7 +35,7 @@ target_compile_options(KbcSettingsCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUC
 zr_add_host_test(KbcSettingsTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/KbcEcAccessTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SleepEntryRulesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/AcpiModeAreasTest.cpp
-  LIBRARIES KbcSettingsCore EcRamAccessLib
+  LIBRARIES KbcSettingsCore EcRamAccessLib GpioPadAccessLib
   INF SettingsSmm/KbcSettingsSmm/KbcSettingsSmm.inf)
 
 add_library(WakeOnUsbCore STATIC "${ZR_ROOT}/SettingsSmm/WakeOnUsbSmm/WakeOnUsbSetting.cpp")
