@@ -6,6 +6,8 @@ import re
 import struct
 import time
 
+from Emulator.Machine.varstore import GLOBAL_VARIABLE, NV_BS_RT
+
 OS_RECOVERY_GUID = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0"
 AGENT_GUID = "43B9C282-A6F5-4C36-B8DE-C8738F979C65"
 INFO_LOG_GUID = "EC8FEB88-B1D1-4F0F-AB9F-86CDB53EA445"
@@ -104,6 +106,26 @@ def test_bad_signature_starts_nothing(board_factory, tmp_path):
     assert info_log(board)[3] == 1
     assert AGENT_STARTED not in board.console_text()
     assert_no_password(board)
+
+
+def in_german(run):
+    run.variable("PlatformLang", GLOBAL_VARIABLE, b"de-DE\0", NV_BS_RT)
+
+
+def test_menu_and_failure_in_the_platform_language(board_factory, tmp_path):
+    board = board_factory("recovery", sources="local", bad_signature="local", setup=in_german)
+    # The serial terminal shows what it can of the German texts (no umlauts).
+    board.expect_text(r"Sie haben die Wiederherstellung Ihres Betriebssystems angefordert\.", timeout=240)
+    board.expect_text(r"\[ Vom lokalen Laufwerk \]")
+    board.expect_text(r"\[ Abbrechen \]")
+    board.screendump(tmp_path / "menu-de.png")
+    board.send_key("left")
+    board.send_key("enter")
+    board.expect_text(r"ZR Tavrin fehlgeschlagen", timeout=120)
+    board.expect_text(r"Ausf.hrungsstatus: Die lokale Wiederherstellung konnte nicht gestartet werden\.")
+    board.expect_text(r"\[ OK \]")
+    board.screendump(tmp_path / "failed-de.png")
+    assert "Execution Status" not in board.console_text()
 
 
 def test_os_request_runs_without_the_menu(board_factory):

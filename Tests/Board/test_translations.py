@@ -12,9 +12,9 @@ NAMES_ONLY = {"BoardDataDxe/BoardDataDxeStrings.uni": tuple(l for l in LANGUAGES
 # Packages still carrying English alone; each leaves this list with its translations.
 ENGLISH_ONLY = {
     "ConfigForms/ConfigFormsStrings.uni",
-    "ReimageAgent/ReimageAgentStrings.uni",
-    "RemoteDiagRunner/RemoteDiagStrings.uni",
 }
+# Escapes that shape a dialog: its line breaks and quoted button names.
+ESCAPE = re.compile(r'\\r\\n|\\"')
 SPECIFIER = re.compile(r"%[-+ 0#,]*(?:\d+|\*)?(?:\.\d+)?[lL]?[a-zA-Z%]")
 STRING = re.compile(r'#string\s+(\w+)((?:\s*#language\s+[\w-]+\s+"(?:[^"\\]|\\.)*")+)')
 TEXT = re.compile(r'#language\s+([\w-]+)\s+"((?:[^"\\]|\\.)*)"')
@@ -64,3 +64,17 @@ def test_every_text_is_in_every_language_with_the_english_specifiers():
                     mismatched.append(f"{relative} {name} {language}: {SPECIFIER.findall(text)} != {wanted}")
     assert not missing, "texts missing in a language:\n" + "\n".join(missing[:40])
     assert not mismatched, "format specifiers that differ from the English:\n" + "\n".join(mismatched[:40])
+
+
+def test_every_text_keeps_the_english_line_breaks_quotes_and_edge_spaces():
+    wrong = []
+    for relative, path in packages():
+        for name, texts in strings(read(path)).items():
+            english = texts.get("en-US")
+            if english is None:
+                continue
+            shape = (ESCAPE.findall(english), english[:1] == " ", english[-1:] == " ", english == "")
+            for language, text in texts.items():
+                if (ESCAPE.findall(text), text[:1] == " ", text[-1:] == " ", text == "") != shape:
+                    wrong.append(f"{relative} {name} {language}: {text!r}")
+    assert not wrong, "texts shaped unlike their English:\n" + "\n".join(wrong[:40])

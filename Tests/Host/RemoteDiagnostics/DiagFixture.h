@@ -10,6 +10,7 @@
 #include <FakeFirmware/FakeFirmware.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,36 @@ extern "C" {
 
 namespace DiagTest {
 
+/// The package source as text: UTF-16 LE after its byte-order mark, else UTF-8.
+inline std::u16string PackageSource()
+{
+  std::ifstream Uni(ZR_DIAG_STRINGS_UNI, std::ios::binary);
+  std::string Bytes{std::istreambuf_iterator<char>(Uni), std::istreambuf_iterator<char>()};
+  if ((Bytes.size() < 2) || (static_cast<UINT8>(Bytes[0]) != 0xFF) || (static_cast<UINT8>(Bytes[1]) != 0xFE)) {
+    return Zr::Host::Utf16(Bytes);
+  }
+  std::u16string Text;
+  for (size_t At = 2; At + 1 < Bytes.size(); At += 2) {
+    Text.push_back(static_cast<char16_t>(static_cast<UINT8>(Bytes[At]) | (static_cast<UINT8>(Bytes[At + 1]) << 8)));
+  }
+  return Text;
+}
+
 /// The English texts of the module's package, in id order from 2.
 inline std::vector<std::u16string> PackageTexts()
 {
   std::vector<std::u16string> Texts = {u"English"};
-  std::ifstream Uni(ZR_DIAG_STRINGS_UNI);
-  std::string Line;
-  while (std::getline(Uni, Line)) {
-    if (Line.rfind("#string ", 0) != 0) {
+  std::u16string Source = PackageSource();
+  for (size_t Start = 0; Start < Source.size();) {
+    size_t End = Source.find(u'\n', Start);
+    std::u16string Line = Source.substr(Start, (End == std::u16string::npos) ? std::u16string::npos : End - Start);
+    Start = (End == std::u16string::npos) ? Source.size() : End + 1;
+    if (Line.rfind(u"#string ", 0) != 0) {
       continue;
     }
-    size_t Open = Line.find('"', Line.find("en-US"));
-    size_t Close = Line.rfind('"');
-    Texts.push_back(Zr::Host::Utf16(Line.substr(Open + 1, Close - Open - 1)));
+    size_t Open = Line.find(u'"', Line.find(u"en-US"));
+    size_t Close = Line.rfind(u'"');
+    Texts.push_back(Line.substr(Open + 1, Close - Open - 1));
   }
   return Texts;
 }
