@@ -316,14 +316,16 @@ typedef struct {
   UINT8 Reserved;
 } ZR_OSTREL_SETUP;
 
-/// MeOptions.
+/// MeOptions. The ME updater reads byte 9 as "ME firmware enabled".
 typedef struct {
-  UINT8 MeFirmwareEnabled;
+  UINT8 Reserved0;
   UINT8 ActiveManagement;
   UINT8 UsbProvisioning;
   UINT8 FirmwareProgressEvents;
   UINT8 UnconfigureAmtOnNextBoot;
-  UINT8 Reserved[54];
+  UINT8 Reserved1[4];
+  UINT8 MeFirmwareEnabled;
+  UINT8 Reserved2[49];
 } ZR_ME_OPTIONS;
 
 /// HybridGraphicsSetup.
@@ -689,6 +691,7 @@ ZR_CHECK_SIZE(ZR_BIOS_POWER_ON, 11);
 ZR_CHECK_SIZE(ZR_DISK_LOCK, 12);
 ZR_CHECK_SIZE(ZR_OSTREL_SETUP, 6);
 ZR_CHECK_SIZE(ZR_ME_OPTIONS, 59);
+static_assert(OFFSET_OF(ZR_ME_OPTIONS, MeFirmwareEnabled) == 9, "MeOptions byte 9 is the ME switch");
 ZR_CHECK_SIZE(ZR_HYBRID_GRAPHICS_SETUP, 23);
 ZR_CHECK_SIZE(ZR_VS_C1E5937F, 3);
 ZR_CHECK_SIZE(ZR_VS_EA43BE5C, 2);

@@ -41,20 +41,22 @@ constinit FormDefaults mDefaults = {};
 
 /// The board's own defaults for bytes that no form question holds: every
 /// USB port group, port, the docking and the rear option port start
-/// enabled, as a new machine's ports work out of the box.
+/// enabled, as a new machine's ports work out of the box, and so does the
+/// ME firmware.
 VOID ApplyBoardDefaults(const VarstoreInfo &Info, UINT8 *Buffer, UINTN Size)
 {
-  if ((StrCmp(Info.Name, MutableText(u"ExUsbPortConfig"_c16)) != 0) || (Size != sizeof(ZR_EX_USB_PORT_CONFIG))) {
-    return;
+  if ((StrCmp(Info.Name, MutableText(u"ExUsbPortConfig"_c16)) == 0) && (Size == sizeof(ZR_EX_USB_PORT_CONFIG))) {
+    auto *Ports = reinterpret_cast<ZR_EX_USB_PORT_CONFIG *>(Buffer);
+    Ports->AllUsbPorts = 1;
+    for (ZR_USB_PORT_GROUP &Group : Ports->Group) {
+      Group.Enable = 1;
+      SetMem(Group.Port, sizeof(Group.Port), 1);
+    }
+    Ports->Docking = 1;
+    Ports->RearOptionPort = 1;
+  } else if ((StrCmp(Info.Name, MutableText(u"MeOptions"_c16)) == 0) && (Size == sizeof(ZR_ME_OPTIONS))) {
+    reinterpret_cast<ZR_ME_OPTIONS *>(Buffer)->MeFirmwareEnabled = 1;
   }
-  auto *Ports = reinterpret_cast<ZR_EX_USB_PORT_CONFIG *>(Buffer);
-  Ports->AllUsbPorts = 1;
-  for (ZR_USB_PORT_GROUP &Group : Ports->Group) {
-    Group.Enable = 1;
-    SetMem(Group.Port, sizeof(Group.Port), 1);
-  }
-  Ports->Docking = 1;
-  Ports->RearOptionPort = 1;
 }
 
 BOOLEAN IsVolatile(const VarstoreInfo &Info)
