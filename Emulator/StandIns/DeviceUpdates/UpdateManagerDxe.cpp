@@ -442,7 +442,6 @@ extern "C" EFI_STATUS EFIAPI UpdateManagerDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
     FreePool(Key);
   }
   LoadPowerSettings();
-  InstallPdInventory();
 
   EFI_HANDLE Handle = nullptr;
   EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(
@@ -451,6 +450,8 @@ extern "C" EFI_STATUS EFIAPI UpdateManagerDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   if (EFI_ERROR(Status)) {
     return Status;
   }
+  // After the manager: the PD updater registers as soon as it sees the list.
+  InstallPdInventory();
   // The signal comes and goes at once: only its installation is seen.
   EFI_EVENT Event = nullptr;
   static VOID *Registration = nullptr;
