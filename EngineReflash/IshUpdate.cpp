@@ -121,8 +121,8 @@ BOOLEAN ReadPdtRecordVersion(UINT32 *Version)
     return FALSE;
   }
   Zr::PoolPtr<UINT8> Record = Zr::AllocateZeroed<UINT8>(Size);
-  if (!Record ||
-      EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, Record.Get()))) {
+  if (!Record || EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size,
+                                            Record.Get()))) {
     return FALSE;
   }
   return Zr::ReadLe(Zr::ByteView(Record.Get(), Size), kVersionOffset, Version);

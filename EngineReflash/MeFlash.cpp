@@ -264,8 +264,8 @@ EFI_STATUS EFIAPI MeUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   }
   BOOLEAN Enabled = IsMeEnabled(), Override = IsDescriptorOverrideActive(), Rollback = IsRollbackAllowed();
   if (!Enabled || Override || !Rollback) {
-    DEBUG((DEBUG_INFO, "ME update not allowed now: enabled %d, descriptor override %d, rollback allowed %d\n",
-           Enabled, Override, Rollback));
+    DEBUG((DEBUG_INFO, "ME update not allowed now: enabled %d, descriptor override %d, rollback allowed %d\n", Enabled,
+           Override, Rollback));
     return EFI_SUCCESS;
   }
   return UpdateMeFirmware(Image, Image->Capsule.CapsuleImageSize, FALSE);

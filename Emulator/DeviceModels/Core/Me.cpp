@@ -339,8 +339,7 @@ UINT32 ApplySession(MeState &Me)
   }
   UINT32 Name = (Me.SessionType == 0) ? kFtpr : Me.SessionName;
   UINT16 Version[4] = {};
-  if ((Me.SessionReceived != Me.SessionTotal) ||
-      !CodePartitionVersion(Me.Received, Me.SessionTotal, Name, Version)) {
+  if ((Me.SessionReceived != Me.SessionTotal) || !CodePartitionVersion(Me.Received, Me.SessionTotal, Name, Version)) {
     return kFwuBadImage;
   }
   UINT16 *Target = (Name == kFtpr) ? Me.Ftpr : (Name == kIshc) ? Me.Ishc : nullptr;
@@ -451,8 +450,8 @@ UINT64 MeReadConfig(const MeState &Me, UINT32 Offset, UINT32 Width)
   Put16(Config, 2, kHeciDeviceId);
   Config[0x0B] = 0x07;  // communication controller
   Config[0x0A] = 0x80;
-  UINT32 Hfsts1 = (Me.CurrentState & 0xFu) | ((Me.StatusBits & 1u) ? BIT4 : 0u) |
-                  (static_cast<UINT32>(Me.OperationMode & 0xF) << 16);
+  UINT32 Hfsts1 =
+    (Me.CurrentState & 0xFu) | ((Me.StatusBits & 1u) ? BIT4 : 0u) | (static_cast<UINT32>(Me.OperationMode & 0xF) << 16);
   UINT32 Hfsts2 = (Me.StatusBits & 2u) ? BIT6 : 0u;
   Put32(Config, kHfsts1, Hfsts1);
   Put32(Config, kHfsts2, Hfsts2);

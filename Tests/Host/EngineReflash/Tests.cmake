@@ -38,11 +38,13 @@ zr_add_host_test(EngineReflashClientTest
   LIBRARIES EngineReflashClient EngineReflashCore
   INF EngineReflash/EngineReflash.inf)
 
-# Update, promotion and restore end to end, over the board's ME model, with
-# the power cut at each persistent write in turn.
+# Update, promotion and restore end to end, over the board's ME model: the
+# callbacks, and the power cut at each persistent write in turn.
 add_library(EngineReflashFlow STATIC
+  "${ZR_ROOT}/EngineReflash/BoardStrap.cpp"
   "${ZR_ROOT}/EngineReflash/BootDevices.cpp"
   "${ZR_ROOT}/EngineReflash/EventLog.cpp"
+  "${ZR_ROOT}/EngineReflash/IshUpdate.cpp"
   "${ZR_ROOT}/EngineReflash/MeFlash.cpp"
   "${ZR_ROOT}/EngineReflash/MeGates.cpp"
   "${ZR_ROOT}/EngineReflash/MeRecovery.cpp")
@@ -53,5 +55,10 @@ target_compile_options(EngineReflashFlow PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PROD
 zr_add_host_test(EngineReflashPowerCutTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PowerCutTest.cpp
   LIBRARIES EngineReflashFlow EngineReflashFiles EngineReflashClient EngineReflashCore DevFwUpdateLib
-            EngineReflashEmbeddedLib ZrBootOptionLib ZrCommonLib
+            EngineReflashEmbeddedLib ZrBootOptionLib GpioPadAccessLib ZrCommonLib
+  INF EngineReflash/EngineReflash.inf)
+zr_add_host_test(EngineReflashUpdateFlowTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UpdateFlowTest.cpp
+  LIBRARIES EngineReflashFlow EngineReflashFiles EngineReflashClient EngineReflashCore DevFwUpdateLib
+            EngineReflashEmbeddedLib ZrBootOptionLib GpioPadAccessLib ZrCommonLib
   INF EngineReflash/EngineReflash.inf)

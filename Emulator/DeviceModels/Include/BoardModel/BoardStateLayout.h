@@ -93,30 +93,30 @@
 #define ZR_BOARD_ME_IMAGE_CAPACITY     0x10000
 
 // PD controllers, the EC mailbox at ports 0x244-0x25F and EC RAM 0x65
-#define ZR_BOARD_PD_CONTROLLER       0x168BC  // controllers of PD_CONTROLLER_SIZE bytes
-#define ZR_BOARD_PD_CONTROLLERS      4
-#define ZR_BOARD_PD_CONTROLLER_SIZE  84
-#define ZR_BOARD_PD_PRESENT          0   // offsets inside a controller
-#define ZR_BOARD_PD_I2C_ADDRESS      1
-#define ZR_BOARD_PD_KIND             2
-#define ZR_BOARD_PD_EC_HANDSHAKE     3
-#define ZR_BOARD_PD_SINGLE_IMAGE     4
-#define ZR_BOARD_PD_IMAGE_STATE      5
-#define ZR_BOARD_PD_DEVICE_MODE      6
-#define ZR_BOARD_PD_FAULT_FLASH      7
-#define ZR_BOARD_PD_SILICON_ID       8   // UINT16
-#define ZR_BOARD_PD_VERSION          10  // 4 UINT16
-#define ZR_BOARD_PD_FLASHES          20  // UINT32
-#define ZR_BOARD_PD_ATTEMPTS         24  // UINT32
-#define ZR_BOARD_PD_DEVICE_GUID      28  // 16 bytes
-#define ZR_BOARD_PD_NAME             44  // 32 characters
-#define ZR_BOARD_PD_LOCATION         76  // 5 bytes
-#define ZR_BOARD_PD_MODULE_TYPE      81
-#define ZR_BOARD_PD_MAILBOX          0x16A0C
-#define ZR_BOARD_PD_MAILBOX_SIZE     28
-#define ZR_BOARD_PD_HANDSHAKE_BUSY   0x16A28
-#define ZR_BOARD_PD_HANDSHAKE_COUNT  0x16A29
-#define ZR_BOARD_PD_HANDSHAKES       0x16A2C  // the last 16 values written to 0x65
-#define ZR_BOARD_PD_HANDSHAKE_LOG    16
+#define ZR_BOARD_PD_CONTROLLER      0x168BC  // controllers of PD_CONTROLLER_SIZE bytes
+#define ZR_BOARD_PD_CONTROLLERS     4
+#define ZR_BOARD_PD_CONTROLLER_SIZE 84
+#define ZR_BOARD_PD_PRESENT         0  // offsets inside a controller
+#define ZR_BOARD_PD_I2C_ADDRESS     1
+#define ZR_BOARD_PD_KIND            2
+#define ZR_BOARD_PD_EC_HANDSHAKE    3
+#define ZR_BOARD_PD_SINGLE_IMAGE    4
+#define ZR_BOARD_PD_IMAGE_STATE     5
+#define ZR_BOARD_PD_DEVICE_MODE     6
+#define ZR_BOARD_PD_FAULT_FLASH     7
+#define ZR_BOARD_PD_SILICON_ID      8   // UINT16
+#define ZR_BOARD_PD_VERSION         10  // 4 UINT16
+#define ZR_BOARD_PD_FLASHES         20  // UINT32
+#define ZR_BOARD_PD_ATTEMPTS        24  // UINT32
+#define ZR_BOARD_PD_DEVICE_GUID     28  // 16 bytes
+#define ZR_BOARD_PD_NAME            44  // 32 characters
+#define ZR_BOARD_PD_LOCATION        76  // 5 bytes
+#define ZR_BOARD_PD_MODULE_TYPE     81
+#define ZR_BOARD_PD_MAILBOX         0x16A0C
+#define ZR_BOARD_PD_MAILBOX_SIZE    28
+#define ZR_BOARD_PD_HANDSHAKE_BUSY  0x16A28
+#define ZR_BOARD_PD_HANDSHAKE_COUNT 0x16A29
+#define ZR_BOARD_PD_HANDSHAKES      0x16A2C  // the last 16 values written to 0x65
+#define ZR_BOARD_PD_HANDSHAKE_LOG   16
 
 #endif
