@@ -159,6 +159,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   }
   Zr::ByteView Payload = UpdateImages::PayloadAfterHeader(Image);
   if (Payload.Size() <= UpdateImages::kIshPartitionOffset) {
+    ReleaseVersionTexts();
     return EFI_NOT_FOUND;
   }
   UINT32 Record = 2;
@@ -173,6 +174,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     gContext.Mode = kModeIdle;
   }
   SignalFirmwareUpdateActive(FALSE);  // also after a refused signature
+  ReleaseVersionTexts();
   return Status;
 }
 

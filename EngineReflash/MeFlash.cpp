@@ -226,6 +226,7 @@ EFI_STATUS UpdateMeFirmware(VOID *Image, UINTN Size, BOOLEAN Recovery)
     LogMeEvent(kEventFlashSucceeded);
   }
   SignalFirmwareUpdateActive(FALSE);
+  ReleaseVersionTexts();  // also when nothing was flashed
   return Status;
 }
 

@@ -355,7 +355,7 @@ protected:
     UINT32 Attempt, Status, Current;
   };
   std::vector<Reported> mReports;  ///< last-attempt records, in order
-  UINTN mCutAt = 0;               ///< the write that the power does not survive; 0: none
+  UINTN mCutAt = 0;                ///< the write that the power does not survive; 0: none
   BOOLEAN mPowerGone = FALSE;
   UINTN mSecondCut = 0;  ///< after a cut, the power goes again this many writes later
 };
