@@ -19,6 +19,7 @@
 #include <set>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineReflash.h"
@@ -80,6 +81,7 @@ protected:
     mManager.ReportUpdateStatus = Report;
     mManager.ShowUpdateProgress = Progress;
     mManager.GetVersionInfo = VersionInfo;
+    mManager.RegisterDevice = Register;
     mLimit.GetLimitRecord = Limit;
     mHeci = {SendWithAck, ReadMessage, SendMessage, ResetInterface, {}, GetMeMode};
     mRootBridge.Pci.Read = ReadConfig;
@@ -163,6 +165,12 @@ protected:
       Sum = static_cast<UINT8>(Sum + Raw[I]);
     }
     return (Size > 288 && Raw[Size - 1] == Sum) ? EFI_SUCCESS : EFI_SECURITY_VIOLATION;
+  }
+  static EFI_STATUS EFIAPI Register(EFI_GUID *, UINT32, UINT32 Version, UINT32, UINT32, UINT32, CHAR8 *,
+                                    CHAR8 *ShortName, ZR_DEVICE_UPDATE_CALLBACK)
+  {
+    Current->mRegistered.push_back({ShortName, Version});
+    return EFI_SUCCESS;
   }
   static EFI_STATUS EFIAPI Report(EFI_GUID *, UINT32 Attempt, UINT32 Status, UINT32 CurrentVersion)
   {
@@ -354,8 +362,9 @@ protected:
   struct Reported {
     UINT32 Attempt, Status, Current;
   };
-  std::vector<Reported> mReports;  ///< last-attempt records, in order
-  UINTN mCutAt = 0;                ///< the write that the power does not survive; 0: none
+  std::vector<Reported> mReports;                           ///< last-attempt records, in order
+  std::vector<std::pair<std::string, UINT32>> mRegistered;  ///< short names and versions
+  UINTN mCutAt = 0;                                         ///< the write that the power does not survive; 0: none
   BOOLEAN mPowerGone = FALSE;
   UINTN mSecondCut = 0;  ///< after a cut, the power goes again this many writes later
 };

@@ -2,7 +2,7 @@
   The ME driver's update callbacks against the ME model: an update that
   the ME ends with a status other than 0 is a failure; the ISH update is
   refused without the crypto service; the calibration callback takes only
-  its own device's images.
+  its own device's images, and registers with the version its record holds.
 **/
 
 #include "MeMachine.h"
@@ -73,6 +73,20 @@ TEST_F(UpdateFlowTest, TheCalibrationCallbackTakesOnlyItsOwnImages)
             EFI_UNSUPPORTED);
   EXPECT_EQ(EngineReflash::UpdateSensorCalibration(nullptr), EFI_SUCCESS);
   EXPECT_EQ(Board().Me.PdtWrites, 0u);
+}
+
+TEST_F(UpdateFlowTest, TheCalibrationDataRegistersWithTheVersionOfItsRecord)
+{
+  NewMachine();
+  // The device's record is longer than the fields read from it.
+  Bytes Record(40, 0);
+  MeTestImage::Put32(Record, 8, 0x20010009);
+  Fw().PutVariable(u"PDT", gZrDeviceFirmwareRecordGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                   Record.data(), Record.size());
+  EngineReflash::RegisterPdtDevice();
+  ASSERT_EQ(mRegistered.size(), 1u);
+  EXPECT_EQ(mRegistered[0].first, "PDT");
+  EXPECT_EQ(mRegistered[0].second, 0x20010009u);
 }
 
 }  // namespace
