@@ -62,7 +62,7 @@ TEST_F(UpdateFlowTest, WithoutTheCryptoServiceTheSensorHubUpdateIsRefused)
   EXPECT_EQ(EngineReflash::IshUpdateCallback(reinterpret_cast<ZR_UPDATE_IMAGE_HEADER *>(Ish.data())),
             EFI_SECURITY_VIOLATION);
   EXPECT_EQ(Board().Me.PartialUpdates, 0u);
-  EXPECT_EQ(Board().Me.SessionTotal, 0u);  // nothing was sent to the ME's update client
+  EXPECT_EQ(Board().Me.TransferTotal, 0u);  // nothing was sent to the ME's update client
 }
 
 TEST_F(UpdateFlowTest, TheCalibrationCallbackTakesOnlyItsOwnImages)

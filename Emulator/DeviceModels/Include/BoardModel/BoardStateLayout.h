@@ -82,14 +82,14 @@
 #define ZR_BOARD_ME_FULL_UPDATES       0x5480  // UINT32
 #define ZR_BOARD_ME_PARTIAL_UPDATES    0x5484  // UINT32
 #define ZR_BOARD_ME_PDT_WRITES         0x5488  // UINT32
-#define ZR_BOARD_ME_SESSION_OPEN       0x548C
+#define ZR_BOARD_ME_TRANSFER_OPEN      0x548C
 #define ZR_BOARD_ME_INTERRUPTED        0x548E
-#define ZR_BOARD_ME_SESSION_TOTAL      0x5494  // UINT32: bytes of the last update session
+#define ZR_BOARD_ME_TRANSFER_TOTAL     0x5494  // UINT32: bytes of the last update transfer
 #define ZR_BOARD_ME_PDT                0x54BC  // the last calibration file
 #define ZR_BOARD_ME_PDT_CAPACITY       0x400
 #define ZR_BOARD_ME_QUEUE              0x58BC  // answers waiting for the host
 #define ZR_BOARD_ME_QUEUE_DWORDS       0x400
-#define ZR_BOARD_ME_RECEIVED           0x68BC  // the image of the running update session
+#define ZR_BOARD_ME_RECEIVED           0x68BC  // the image of the running update transfer
 #define ZR_BOARD_ME_IMAGE_CAPACITY     0x10000
 
 // PD controllers, the EC mailbox at ports 0x244-0x25F and EC RAM 0x65
