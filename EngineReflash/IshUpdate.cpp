@@ -121,8 +121,8 @@ BOOLEAN ReadPdtRecordVersion(UINT32 *Version)
     return FALSE;
   }
   Zr::PoolPtr<UINT8> Record = Zr::AllocateZeroed<UINT8>(Size);
-  if (!Record ||
-      EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, Record.Get()))) {
+  if (!Record || EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size,
+                                            Record.Get()))) {
     return FALSE;
   }
   return Zr::ReadLe(Zr::ByteView(Record.Get(), Size), kVersionOffset, Version);
@@ -159,6 +159,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   }
   Zr::ByteView Payload = UpdateImages::PayloadAfterHeader(Image);
   if (Payload.Size() <= UpdateImages::kIshPartitionOffset) {
+    ReleaseVersionTexts();
     return EFI_NOT_FOUND;
   }
   UINT32 Record = 2;
@@ -173,6 +174,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     gContext.Mode = kModeIdle;
   }
   SignalFirmwareUpdateActive(FALSE);  // also after a refused signature
+  ReleaseVersionTexts();
   return Status;
 }
 

@@ -226,6 +226,7 @@ EFI_STATUS UpdateMeFirmware(VOID *Image, UINTN Size, BOOLEAN Recovery)
     LogMeEvent(kEventFlashSucceeded);
   }
   SignalFirmwareUpdateActive(FALSE);
+  ReleaseVersionTexts();  // also when nothing was flashed
   return Status;
 }
 
@@ -264,8 +265,8 @@ EFI_STATUS EFIAPI MeUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   }
   BOOLEAN Enabled = IsMeEnabled(), Override = IsDescriptorOverrideActive(), Rollback = IsRollbackAllowed();
   if (!Enabled || Override || !Rollback) {
-    DEBUG((DEBUG_INFO, "ME update not allowed now: enabled %d, descriptor override %d, rollback allowed %d\n",
-           Enabled, Override, Rollback));
+    DEBUG((DEBUG_INFO, "ME update not allowed now: enabled %d, descriptor override %d, rollback allowed %d\n", Enabled,
+           Override, Rollback));
     return EFI_SUCCESS;
   }
   return UpdateMeFirmware(Image, Image->Capsule.CapsuleImageSize, FALSE);

@@ -414,9 +414,9 @@ class ModelState(_Registers):
             pdt=bytes(self.data[L["ME_PDT"]:L["ME_PDT"] + self._get(L["ME_PDT_LENGTH"], 2)]),
             pdt_writes=self._get(L["ME_PDT_WRITES"], 4), refused=self._get(L["ME_REFUSED"], 4),
             full_updates=self._get(L["ME_FULL_UPDATES"], 4), partial_updates=self._get(L["ME_PARTIAL_UPDATES"], 4),
-            session_open=bool(self._get(L["ME_SESSION_OPEN"], 1)),
+            transfer_open=bool(self._get(L["ME_TRANSFER_OPEN"], 1)),
             interrupted=bool(self._get(L["ME_INTERRUPTED"], 1)),
-            received=bytes(self.data[L["ME_RECEIVED"]:L["ME_RECEIVED"] + min(self._get(L["ME_SESSION_TOTAL"], 4),
+            received=bytes(self.data[L["ME_RECEIVED"]:L["ME_RECEIVED"] + min(self._get(L["ME_TRANSFER_TOTAL"], 4),
                                                                              L["ME_IMAGE_CAPACITY"])]))
         self.pd = []
         for index in range(L["PD_CONTROLLERS"]):

@@ -81,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     (void)UpdateImages::IsPdtBundleSound(Whole);
     UINTN At = 0;
     UpdateImages::PdtEntry Pdt;
-    for (UINTN Steps = 0; (Steps < 4096) && (UpdateImages::NextPdtEntry(Whole, &At, &Pdt) ==
-                                             UpdateImages::WalkStep::Entry);
-         Steps++) {
+    for (UINTN Steps = 0;
+         (Steps < 4096) && (UpdateImages::NextPdtEntry(Whole, &At, &Pdt) == UpdateImages::WalkStep::Entry); Steps++) {
       CheckInside(Whole, Pdt.Data);
       if (Pdt.Data.Size() < 2) {
         __builtin_trap();

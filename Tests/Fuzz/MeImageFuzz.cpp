@@ -15,8 +15,14 @@
 
 namespace {
 
-constexpr UINT32 kNames[] = {MeImage::kFtpr, MeImage::kIshc, MeImage::kLocl, MeImage::kWcod,
-                             MeImage::kNftp, MeImage::kRbep, MeImage::PartitionName("PMCP"), 0};
+constexpr UINT32 kNames[] = {MeImage::kFtpr,
+                             MeImage::kIshc,
+                             MeImage::kLocl,
+                             MeImage::kWcod,
+                             MeImage::kNftp,
+                             MeImage::kRbep,
+                             MeImage::PartitionName("PMCP"),
+                             0};
 
 VOID CheckInside(Zr::ByteView Image, const MeImage::Region &Region)
 {

@@ -330,24 +330,24 @@ BOOLEAN CodePartitionVersion(CONST UINT8 *Image, UINT32 Length, UINT32 Name, UIN
   return FALSE;
 }
 
-/// The image of the session takes effect: FTPR from a full update (the
+/// The image of the transfer takes effect: FTPR from a full update (the
 /// first region it sends), the named partition from a partial one.
-UINT32 ApplySession(MeState &Me)
+UINT32 ApplyTransfer(MeState &Me)
 {
   if (Me.FaultEndStatus != 0) {
     return Me.FaultEndStatus;
   }
-  UINT32 Name = (Me.SessionType == 0) ? kFtpr : Me.SessionName;
+  UINT32 Name = (Me.TransferType == 0) ? kFtpr : Me.TransferName;
   UINT16 Version[4] = {};
-  if ((Me.SessionReceived != Me.SessionTotal) ||
-      !CodePartitionVersion(Me.Received, Me.SessionTotal, Name, Version)) {
+  if ((Me.TransferReceived != Me.TransferTotal) ||
+      !CodePartitionVersion(Me.Received, Me.TransferTotal, Name, Version)) {
     return kFwuBadImage;
   }
   UINT16 *Target = (Name == kFtpr) ? Me.Ftpr : (Name == kIshc) ? Me.Ishc : nullptr;
   for (UINT32 Field = 0; (Target != nullptr) && (Field < 4); Field++) {
     Target[Field] = Version[Field];
   }
-  if (Me.SessionType == 0) {
+  if (Me.TransferType == 0) {
     Me.FullUpdates++;
     Me.CurrentState = 5;  // new firmware runs, the recovery image is left
   } else {
@@ -383,15 +383,15 @@ VOID UpdateMessage(MeState &Me, CONST UINT8 *Body, UINT32 Length)
     UINT32 Total = Get32(Body, Length, 4);
     UINT8 Type = (Length > 12) ? Body[12] : 0xFF;
     UINT32 Status = kFwuOk;
-    if ((Length != 90) || (Type > 1) || (Total == 0) || (Total > ZR_BOARD_ME_IMAGE_CAPACITY) || Me.SessionOpen) {
+    if ((Length != 90) || (Type > 1) || (Total == 0) || (Total > ZR_BOARD_ME_IMAGE_CAPACITY) || Me.TransferOpen) {
       Status = kFwuBadRequest;
       Me.Refused++;
     } else {
-      Me.SessionOpen = 1;
-      Me.SessionType = Type;
-      Me.SessionName = Get32(Body, Length, 46);
-      Me.SessionTotal = Total;
-      Me.SessionReceived = 0;
+      Me.TransferOpen = 1;
+      Me.TransferType = Type;
+      Me.TransferName = Get32(Body, Length, 46);
+      Me.TransferTotal = Total;
+      Me.TransferReceived = 0;
     }
     Put32(Reply, 0, kFwuStartReply);
     Put32(Reply, 4, Status);
@@ -402,15 +402,15 @@ VOID UpdateMessage(MeState &Me, CONST UINT8 *Body, UINT32 Length)
     constexpr UINT32 kDataHeader = 11;
     UINT32 Chunk = Get32(Body, Length, 4);
     UINT32 Status = kFwuOk;
-    if (!Me.SessionOpen || (Length < kDataHeader) || (Chunk != Length - kDataHeader) ||
-        (Chunk > Me.SessionTotal - Me.SessionReceived)) {
+    if (!Me.TransferOpen || (Length < kDataHeader) || (Chunk != Length - kDataHeader) ||
+        (Chunk > Me.TransferTotal - Me.TransferReceived)) {
       Status = kFwuBadRequest;
       Me.Refused++;
     } else {
       for (UINT32 Index = 0; Index < Chunk; Index++) {
-        Me.Received[Me.SessionReceived + Index] = Body[kDataHeader + Index];
+        Me.Received[Me.TransferReceived + Index] = Body[kDataHeader + Index];
       }
-      Me.SessionReceived += Chunk;
+      Me.TransferReceived += Chunk;
     }
     Put32(Reply, 0, kFwuDataReply);
     Put32(Reply, 4, Status);
@@ -418,7 +418,7 @@ VOID UpdateMessage(MeState &Me, CONST UINT8 *Body, UINT32 Length)
     return;
   }
   case kFwuEnd:
-    if (!Me.SessionOpen) {
+    if (!Me.TransferOpen) {
       Me.Refused++;
       QueueEnd(Me, kFwuBadRequest);
       return;
@@ -427,8 +427,8 @@ VOID UpdateMessage(MeState &Me, CONST UINT8 *Body, UINT32 Length)
       Me.EndPending = 1;  // the ME works on it for ever
       return;
     }
-    Me.SessionOpen = 0;
-    QueueEnd(Me, ApplySession(Me));
+    Me.TransferOpen = 0;
+    QueueEnd(Me, ApplyTransfer(Me));
     return;
   default:
     Me.Refused++;
@@ -451,8 +451,8 @@ UINT64 MeReadConfig(const MeState &Me, UINT32 Offset, UINT32 Width)
   Put16(Config, 2, kHeciDeviceId);
   Config[0x0B] = 0x07;  // communication controller
   Config[0x0A] = 0x80;
-  UINT32 Hfsts1 = (Me.CurrentState & 0xFu) | ((Me.StatusBits & 1u) ? BIT4 : 0u) |
-                  (static_cast<UINT32>(Me.OperationMode & 0xF) << 16);
+  UINT32 Hfsts1 =
+    (Me.CurrentState & 0xFu) | ((Me.StatusBits & 1u) ? BIT4 : 0u) | (static_cast<UINT32>(Me.OperationMode & 0xF) << 16);
   UINT32 Hfsts2 = (Me.StatusBits & 2u) ? BIT6 : 0u;
   Put32(Config, kHfsts1, Hfsts1);
   Put32(Config, kHfsts2, Hfsts2);
@@ -525,9 +525,9 @@ VOID MePowerOn(BoardState &State)
 {
   MeState &Me = State.Me;
   MeHostReset(State);
-  if (Me.SessionOpen) {
+  if (Me.TransferOpen) {
     // The update was cut short: the firmware it was replacing is gone.
-    Me.SessionOpen = 0;
+    Me.TransferOpen = 0;
     Me.EndPending = 0;
     Me.FaultEndNever = 0;  // the hang lasts until the power goes
     Me.Interrupted = 1;

@@ -78,8 +78,8 @@ EFI_STATUS EFIAPI OnMeRecoveryState(EFI_HANDLE, CONST VOID *, VOID *CommBuffer, 
     case ZR_ME_RECOVERY_SET_STATE: {
       DEBUG((DEBUG_INFO, "ZR-MESTATE %u -> %u\n", Stored.State, Message.NewState));
       Stored.State = Message.NewState;
-      Message.Status = mVariables->SmmSetVariable(StateName(), const_cast<EFI_GUID *>(&kStateVendor),
-                                                  kStateAttributes, sizeof Stored, &Stored);
+      Message.Status = mVariables->SmmSetVariable(StateName(), const_cast<EFI_GUID *>(&kStateVendor), kStateAttributes,
+                                                  sizeof Stored, &Stored);
       break;
     }
     default: Message.Status = EFI_UNSUPPORTED; break;

@@ -54,8 +54,8 @@ EFI_STATUS Receive(UINT32 Device, BOOLEAN Blocking, UINT32 *Buffer, UINT32 *Leng
   }
 }
 
-EFI_STATUS EFIAPI SendWithAck(UINT32 Device, UINT32 *Message, UINT32 Length, UINT32 *ResponseLength,
-                              UINT8 HostAddress, UINT8 MeAddress)
+EFI_STATUS EFIAPI SendWithAck(UINT32 Device, UINT32 *Message, UINT32 Length, UINT32 *ResponseLength, UINT8 HostAddress,
+                              UINT8 MeAddress)
 {
   if (ResponseLength == nullptr) {
     return EFI_INVALID_PARAMETER;

@@ -103,7 +103,7 @@ EFI_STATUS EFIAPI ShowUpdateProgress(EFI_GUID *PackageGuid, UINT16 Line1, UINT16
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ShowUpdateError(EFI_GUID *PackageGuid, UINT16 Line1, UINT16 Line2, UINT16 Line3, UINT16,
+EFI_STATUS EFIAPI ShowUpdateError(EFI_GUID *PackageGuid, UINT16 Line1, UINT16 Line2, UINT16 Line3, UINT16 Line4,
                                   UINT16 TitleId, UINT16 InfoStringId)
 {
   if ((PackageGuid == nullptr) || (gST->ConOut == nullptr)) {
@@ -113,15 +113,16 @@ EFI_STATUS EFIAPI ShowUpdateError(EFI_GUID *PackageGuid, UINT16 Line1, UINT16 Li
   BeginScreen(PackageGuid, TitleId, EFI_TEXT_ATTR(EFI_WHITE, EFI_RED));
   CHAR16 *Title = Text(PackageGuid, TitleId);
   At(2, Title);
-  const UINT16 Lines[] = {Line1, Line2, Line3};
+  // The fourth line is the headline of what failed; the others follow it.
+  const UINT16 Lines[] = {Line4, Line1, Line2, Line3};
   for (UINTN Index = 0; Index < Zr::CountOf(Lines); Index++) {
     CHAR16 *Line = Text(PackageGuid, Lines[Index]);
     At(4 + Index, Line);
     FreePool(Line);
   }
   CHAR16 *Info = Text(PackageGuid, InfoStringId);
-  At(8, Info);
-  At(10, u"The firmware was not changed."_c16);
+  At(9, Info);
+  At(11, u"The firmware was not changed."_c16);
   DEBUG((DEBUG_INFO, "ZR-UPDATE error %s\n", Info));
   FreePool(Info);
   FreePool(Title);

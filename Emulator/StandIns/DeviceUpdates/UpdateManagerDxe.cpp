@@ -107,8 +107,8 @@ VOID InstallDeviceUpdater(UINTN Index);
 
 // -- the manager's members ------------------------------------------------
 
-EFI_STATUS EFIAPI RegisterDevice(EFI_GUID *DeviceGuid, UINT32, UINT32 CurrentVersion, UINT32, UINT32, UINT32,
-                                 CHAR8 *, CHAR8 *ShortName, ZR_DEVICE_UPDATE_CALLBACK Callback)
+EFI_STATUS EFIAPI RegisterDevice(EFI_GUID *DeviceGuid, UINT32, UINT32 CurrentVersion, UINT32, UINT32, UINT32, CHAR8 *,
+                                 CHAR8 *ShortName, ZR_DEVICE_UPDATE_CALLBACK Callback)
 {
   if ((DeviceGuid == nullptr) || (Callback == nullptr) || (mDeviceCount == kMaxDevices)) {
     return EFI_INVALID_PARAMETER;
@@ -200,7 +200,7 @@ EFI_STATUS EFIAPI NotCalled()
 }
 
 constinit ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL mManager = {
-  RegisterDevice, ShowUpdateProgress, ShowUpdateError, NotCalled,      NotCalled,
+  RegisterDevice, ShowUpdateProgress, ShowUpdateError, NotCalled,          NotCalled,
   ReadUpdateFile, VerifyImage,        NotCalled,       ReportUpdateStatus, GetVersionInfo};
 
 // -- the services beside it -----------------------------------------------
@@ -398,8 +398,8 @@ VOID EFIAPI OnLatePostPhase(EFI_EVENT Event, VOID *)
   gBS->CloseEvent(Event);
   UINT8 Handed = 0;
   UINTN HandedSize = sizeof Handed;
-  gRT->GetVariable(Mutable(u"ZrUpdateHanded"_c16), const_cast<EFI_GUID *>(&kHandedVendor), nullptr,
-                   &HandedSize, &Handed);
+  gRT->GetVariable(Mutable(u"ZrUpdateHanded"_c16), const_cast<EFI_GUID *>(&kHandedVendor), nullptr, &HandedSize,
+                   &Handed);
   for (UINTN Number = 0; Number < kMaxImages; Number++) {
     CHAR8 Name[32];
     AsciiSPrint(Name, sizeof Name, "opt/zr/update/image-%u", (UINT32)Number);
@@ -450,8 +450,7 @@ extern "C" EFI_STATUS EFIAPI UpdateManagerDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  // The PD updater registers its controllers as soon as it sees the
-  // inventory: the manager must be there first.
+  // After the manager: the PD updater registers as soon as it sees the list.
   InstallPdInventory();
   // The signal comes and goes at once: only its installation is seen.
   EFI_EVENT Event = nullptr;

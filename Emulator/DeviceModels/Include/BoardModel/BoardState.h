@@ -116,7 +116,7 @@ struct RootPortState {
 };
 
 /// The management engine: its host firmware status, its running partitions,
-/// the firmware-update session and the messages of its host interface. The
+/// the firmware-update transfer and the messages of its host interface. The
 /// host writes whole messages (HECI header, then the body) and reads the
 /// queued answers in the same form.
 struct MeState {
@@ -137,13 +137,13 @@ struct MeState {
   UINT32 FullUpdates;      ///< updates that took
   UINT32 PartialUpdates;
   UINT32 PdtWrites;
-  UINT8 SessionOpen;  ///< START taken, END not yet
-  UINT8 SessionType;  ///< 0 full, 1 partial
-  UINT8 Interrupted;  ///< the host interface was reset during a session
-  UINT8 EndPending;   ///< END taken, its answer not yet queued
-  UINT32 SessionName;
-  UINT32 SessionTotal;
-  UINT32 SessionReceived;
+  UINT8 TransferOpen;  ///< START taken, END not yet
+  UINT8 TransferType;  ///< 0 full, 1 partial
+  UINT8 Interrupted;   ///< the power went during a transfer
+  UINT8 EndPending;    ///< END taken, its answer not yet queued
+  UINT32 TransferName;
+  UINT32 TransferTotal;
+  UINT32 TransferReceived;
   UINT32 QueueHead;  ///< dwords of Queue: next to read
   UINT32 QueueTail;  ///< next free
   UINT8 Connected;   ///< bit n: the client at ME address n is connected
@@ -274,9 +274,9 @@ static_assert(OFFSET_OF(BoardState, Me.Refused) == ZR_BOARD_ME_REFUSED);
 static_assert(OFFSET_OF(BoardState, Me.FullUpdates) == ZR_BOARD_ME_FULL_UPDATES);
 static_assert(OFFSET_OF(BoardState, Me.PartialUpdates) == ZR_BOARD_ME_PARTIAL_UPDATES);
 static_assert(OFFSET_OF(BoardState, Me.PdtWrites) == ZR_BOARD_ME_PDT_WRITES);
-static_assert(OFFSET_OF(BoardState, Me.SessionOpen) == ZR_BOARD_ME_SESSION_OPEN);
+static_assert(OFFSET_OF(BoardState, Me.TransferOpen) == ZR_BOARD_ME_TRANSFER_OPEN);
 static_assert(OFFSET_OF(BoardState, Me.Interrupted) == ZR_BOARD_ME_INTERRUPTED);
-static_assert(OFFSET_OF(BoardState, Me.SessionTotal) == ZR_BOARD_ME_SESSION_TOTAL);
+static_assert(OFFSET_OF(BoardState, Me.TransferTotal) == ZR_BOARD_ME_TRANSFER_TOTAL);
 static_assert(OFFSET_OF(BoardState, Me.Pdt) == ZR_BOARD_ME_PDT);
 static_assert(OFFSET_OF(BoardState, Me.Queue) == ZR_BOARD_ME_QUEUE);
 static_assert(OFFSET_OF(BoardState, Me.Received) == ZR_BOARD_ME_RECEIVED);

@@ -94,42 +94,42 @@
 #define ZR_BOARD_ME_FULL_UPDATES       0x54F0  // UINT32
 #define ZR_BOARD_ME_PARTIAL_UPDATES    0x54F4  // UINT32
 #define ZR_BOARD_ME_PDT_WRITES         0x54F8  // UINT32
-#define ZR_BOARD_ME_SESSION_OPEN       0x54FC
+#define ZR_BOARD_ME_TRANSFER_OPEN      0x54FC
 #define ZR_BOARD_ME_INTERRUPTED        0x54FE
-#define ZR_BOARD_ME_SESSION_TOTAL      0x5504  // UINT32: bytes of the last update session
+#define ZR_BOARD_ME_TRANSFER_TOTAL     0x5504  // UINT32: bytes of the last update transfer
 #define ZR_BOARD_ME_PDT                0x552C  // the last calibration file
 #define ZR_BOARD_ME_PDT_CAPACITY       0x400
 #define ZR_BOARD_ME_QUEUE              0x592C  // answers waiting for the host
 #define ZR_BOARD_ME_QUEUE_DWORDS       0x400
-#define ZR_BOARD_ME_RECEIVED           0x692C  // the image of the running update session
+#define ZR_BOARD_ME_RECEIVED           0x692C  // the image of the running update transfer
 #define ZR_BOARD_ME_IMAGE_CAPACITY     0x10000
 
 // PD controllers, the EC mailbox at ports 0x244-0x25F and EC RAM 0x65
-#define ZR_BOARD_PD_CONTROLLER       0x1692C  // controllers of PD_CONTROLLER_SIZE bytes
-#define ZR_BOARD_PD_CONTROLLERS      4
-#define ZR_BOARD_PD_CONTROLLER_SIZE  84
-#define ZR_BOARD_PD_PRESENT          0   // offsets inside a controller
-#define ZR_BOARD_PD_I2C_ADDRESS      1
-#define ZR_BOARD_PD_KIND             2
-#define ZR_BOARD_PD_EC_HANDSHAKE     3
-#define ZR_BOARD_PD_SINGLE_IMAGE     4
-#define ZR_BOARD_PD_IMAGE_STATE      5
-#define ZR_BOARD_PD_DEVICE_MODE      6
-#define ZR_BOARD_PD_FAULT_FLASH      7
-#define ZR_BOARD_PD_SILICON_ID       8   // UINT16
-#define ZR_BOARD_PD_VERSION          10  // 4 UINT16
-#define ZR_BOARD_PD_FLASHES          20  // UINT32
-#define ZR_BOARD_PD_ATTEMPTS         24  // UINT32
-#define ZR_BOARD_PD_DEVICE_GUID      28  // 16 bytes
-#define ZR_BOARD_PD_NAME             44  // 32 characters
-#define ZR_BOARD_PD_LOCATION         76  // 5 bytes
-#define ZR_BOARD_PD_MODULE_TYPE      81
-#define ZR_BOARD_PD_MAILBOX          0x16A7C
-#define ZR_BOARD_PD_MAILBOX_SIZE     28
-#define ZR_BOARD_PD_HANDSHAKE_BUSY   0x16A98
-#define ZR_BOARD_PD_HANDSHAKE_COUNT  0x16A99
-#define ZR_BOARD_PD_HANDSHAKES       0x16A9C  // the last 16 values written to 0x65
-#define ZR_BOARD_PD_HANDSHAKE_LOG    16
+#define ZR_BOARD_PD_CONTROLLER      0x1692C  // controllers of PD_CONTROLLER_SIZE bytes
+#define ZR_BOARD_PD_CONTROLLERS     4
+#define ZR_BOARD_PD_CONTROLLER_SIZE 84
+#define ZR_BOARD_PD_PRESENT         0  // offsets inside a controller
+#define ZR_BOARD_PD_I2C_ADDRESS     1
+#define ZR_BOARD_PD_KIND            2
+#define ZR_BOARD_PD_EC_HANDSHAKE    3
+#define ZR_BOARD_PD_SINGLE_IMAGE    4
+#define ZR_BOARD_PD_IMAGE_STATE     5
+#define ZR_BOARD_PD_DEVICE_MODE     6
+#define ZR_BOARD_PD_FAULT_FLASH     7
+#define ZR_BOARD_PD_SILICON_ID      8   // UINT16
+#define ZR_BOARD_PD_VERSION         10  // 4 UINT16
+#define ZR_BOARD_PD_FLASHES         20  // UINT32
+#define ZR_BOARD_PD_ATTEMPTS        24  // UINT32
+#define ZR_BOARD_PD_DEVICE_GUID     28  // 16 bytes
+#define ZR_BOARD_PD_NAME            44  // 32 characters
+#define ZR_BOARD_PD_LOCATION        76  // 5 bytes
+#define ZR_BOARD_PD_MODULE_TYPE     81
+#define ZR_BOARD_PD_MAILBOX         0x16A7C
+#define ZR_BOARD_PD_MAILBOX_SIZE    28
+#define ZR_BOARD_PD_HANDSHAKE_BUSY  0x16A98
+#define ZR_BOARD_PD_HANDSHAKE_COUNT 0x16A99
+#define ZR_BOARD_PD_HANDSHAKES      0x16A9C  // the last 16 values written to 0x65
+#define ZR_BOARD_PD_HANDSHAKE_LOG   16
 
 // xHCI controller 00:14.0: configuration space and the port-disable registers of its BAR
 #define ZR_BOARD_XHCI_CONFIG       0x16AAC  // 256 bytes

@@ -10,7 +10,7 @@
 
 namespace Zr::Board {
 
-struct BoardState;          // BoardModel/BoardState.h
+struct BoardState;  // BoardModel/BoardState.h
 struct PdControllerState;
 
 /// The present controller Index (in order, gaps skipped), or nullptr.

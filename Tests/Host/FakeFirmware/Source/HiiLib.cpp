@@ -212,6 +212,34 @@ extern "C" EFI_STRING EFIAPI HiiGetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_I
   return Text.Release();
 }
 
+/// As EDK II's: the string in Language, or in every language of the package
+/// when Language is NULL. StringId 0 (a new string) is not supported here.
+extern "C" EFI_STRING_ID EFIAPI HiiSetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, CONST EFI_STRING String,
+                                             CONST CHAR8 *Language)
+{
+  if ((HiiHandle == nullptr) || (String == nullptr) || (StringId == 0)) {
+    return 0;
+  }
+  if (Language != nullptr) {
+    return EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, Language, String, nullptr)) ? 0 : StringId;
+  }
+  Pool<CHAR8> Supported;
+  Supported.Pointer = HiiGetSupportedLanguages(HiiHandle);
+  if (Supported.Pointer == nullptr) {
+    return 0;
+  }
+  std::string All(Supported.Pointer);
+  for (size_t Start = 0; Start < All.size();) {
+    size_t End = All.find(';', Start);
+    std::string One = All.substr(Start, (End == std::string::npos) ? std::string::npos : End - Start);
+    if (EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, One.c_str(), String, nullptr))) {
+      return 0;
+    }
+    Start = (End == std::string::npos) ? All.size() : End + 1;
+  }
+  return StringId;
+}
+
 namespace {
 
 std::vector<UINT8> *BrowserCopy(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName, UINTN BufferSize)

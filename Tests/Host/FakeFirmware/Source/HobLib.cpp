@@ -38,6 +38,12 @@ VOID AddGuidHob(const EFI_GUID &Guid, const std::vector<UINT8> &Data)
 
 }  // namespace Zr::Host
 
+/// No HOB list as such: the HOBs a test adds are found by GUID only.
+extern "C" VOID *EFIAPI GetHobList(VOID)
+{
+  return nullptr;
+}
+
 extern "C" VOID *EFIAPI GetNextGuidHob(CONST EFI_GUID *Guid, CONST VOID *HobStart)
 {
   BOOLEAN Started = (HobStart == nullptr);
