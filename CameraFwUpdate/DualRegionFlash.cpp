@@ -284,12 +284,13 @@ VOID RestoreDefaultHeader(const CameraIspDevice &Device, UINT16 Chunk)
 }
 
 /// Carries the camera's calibration block into the image when both carry
-/// their markers.
-VOID CarryCalibration(const CameraIspDevice &Device, UINT8 RegionRegister, Layout ImageLayout, BOOLEAN DualImage,
-                      Zr::MutableByteView Image)
+/// their markers. A calibration sector that cannot be read ends the update:
+/// writing on would lose the camera's calibration.
+EFI_STATUS CarryCalibration(const CameraIspDevice &Device, UINT8 RegionRegister, Layout ImageLayout, BOOLEAN DualImage,
+                            Zr::MutableByteView Image)
 {
   if (ImageLayout == kHeaderOnly) {
-    return;
+    return EFI_SUCCESS;
   }
   UINT8 Calibration[kFlashSectorSize];
   SetMem(Calibration, sizeof Calibration, 0xFF);
@@ -298,29 +299,36 @@ VOID CarryCalibration(const CameraIspDevice &Device, UINT8 RegionRegister, Layou
     Status = ReadIspFlashSector(Device, kCalibrationBase / kFlashSectorSize, Calibration);
   } else {
     Status = ReadIspFlashSector(Device, kHeaderSector, Calibration);
-    if (EFI_ERROR(Status) || (Calibration[kSelector] == 0) || (Calibration[kSelector] == 0xFF)) {
-      return;
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
+    if ((Calibration[kSelector] == 0) || (Calibration[kSelector] == 0xFF)) {
+      return EFI_SUCCESS;
     }
     UINT32 Region = (static_cast<UINT32>(Calibration[0x65]) << 16) | (Calibration[0x66] << 8) | Calibration[0x67];
     UINT32 Sector = (Region + kCalibrationBase) / kFlashSectorSize;
     if (Sector >= kFlashSectors) {
-      return;  // a header that points outside the flash carries nothing
+      return EFI_INVALID_PARAMETER;  // a header that points outside the flash
     }
     Status = ReadIspFlashSector(Device, static_cast<UINT16>(Sector), Calibration);
   }
-  if (EFI_ERROR(Status) || (Calibration[kCalibrationMarker] != '0') || (Calibration[kCalibrationMarker + 1] != 'd') ||
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  if ((Calibration[kCalibrationMarker] != '0') || (Calibration[kCalibrationMarker + 1] != 'd') ||
       (Calibration[kCalibrationMarker + 2] != 'x')) {
-    return;
+    return EFI_SUCCESS;
   }
   UINTN Base = kCalibrationBase + (DualImage ? 0x8000 : 0);
   if (!Image.Holds(Base + kCalibrationMarker, 3) || (Image[Base + kCalibrationMarker] != 'x') ||
       (Image[Base + kCalibrationMarker + 1] != 'd') || (Image[Base + kCalibrationMarker + 2] != '0')) {
-    return;
+    return EFI_SUCCESS;
   }
   CopyMem(Image.Data() + Base, Calibration, kCalibrationLength);
   Image[Base + kCalibrationMarker] = '0';
   Image[Base + kCalibrationMarker + 1] = 'd';
   Image[Base + kCalibrationMarker + 2] = 'x';
+  return EFI_SUCCESS;
 }
 
 }  // namespace
@@ -398,7 +406,10 @@ EFI_STATUS UpdateDualRegionImage(CameraIspDevice *Device, Zr::MutableByteView Im
     return EFI_INVALID_PARAMETER;
   }
 
-  CarryCalibration(*Device, RegionRegister, ImageLayout, DualImage, Image);
+  Status = CarryCalibration(*Device, RegionRegister, ImageLayout, DualImage, Image);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
   Zr::ByteView Part = ImageView.From(Skip);
   UINT32 FirstSector = Start / kFlashSectorSize;
   UINT32 EndSector = static_cast<UINT32>((Start + Part.Size() + kFlashSectorSize - 1) / kFlashSectorSize);
