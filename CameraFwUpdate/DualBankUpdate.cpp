@@ -224,7 +224,11 @@ EFI_STATUS UpdateDualBankImage(CameraIspDevice *Device, Zr::ByteView Image, CONS
   CopyMem(Copy.Get(), Image.Data(), Image.Size());
   CopyMem(Sector0, Plan.NewHeader, sizeof Plan.NewHeader);
 
-  Status = UnlockSpiFlash(*Device, 'p', Type);
+  UINT16 Chunk = 0;
+  Status = GetFlashChunk(*Device, &Chunk);
+  if (!EFI_ERROR(Status)) {
+    Status = UnlockSpiFlash(*Device, 'p', Type);
+  }
   if (!EFI_ERROR(Status)) {
     Status = WriteIspFlashRange(*Device, Zr::ByteView(Sector0, sizeof Sector0), Type, 0, sizeof Sector0);
   }
@@ -234,7 +238,6 @@ EFI_STATUS UpdateDualBankImage(CameraIspDevice *Device, Zr::ByteView Image, CONS
                           kEraseRetryPauseUs);
     ReportProgress(Progress, (5 + Index) / (Sectors / 5 + 1));
   }
-  UINT16 Chunk = 0;
   if (!EFI_ERROR(Status)) {
     Status = GetFlashChunk(*Device, &Chunk);
   }

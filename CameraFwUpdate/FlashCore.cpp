@@ -105,13 +105,14 @@ EFI_STATUS WriteImageFirstChunkLast(const CameraIspDevice &Device, Zr::ByteView 
   if ((Size == 0) || (Size > kFlashSize)) {
     return EFI_BAD_BUFFER_SIZE;
   }
-  UINT32 Sectors = static_cast<UINT32>((Size + kFlashSectorSize - 1) / kFlashSectorSize);
-  EFI_STATUS Status = EraseSectors(Device, 0, Sectors, 1, 0);
+  // The chunk first: a unit without a usable one must not leave an erased flash.
+  UINT16 Chunk = 0;
+  EFI_STATUS Status = GetFlashChunk(Device, &Chunk);
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  UINT16 Chunk = 0;
-  Status = GetFlashChunk(Device, &Chunk);
+  UINT32 Sectors = static_cast<UINT32>((Size + kFlashSectorSize - 1) / kFlashSectorSize);
+  Status = EraseSectors(Device, 0, Sectors, 1, 0);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -169,12 +170,12 @@ EFI_STATUS WriteIspFlashRange(const CameraIspDevice &Device, Zr::ByteView Buffer
   }
   UINT32 First = static_cast<UINT32>(Start / kFlashSectorSize);
   UINT32 Last = static_cast<UINT32>((End + kFlashSectorSize - 1) / kFlashSectorSize);
-  Status = EraseSectors(Device, First, Last - First, 0, 0);
+  UINT16 Chunk = 0;
+  Status = GetFlashChunk(Device, &Chunk);
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  UINT16 Chunk = 0;
-  Status = GetFlashChunk(Device, &Chunk);
+  Status = EraseSectors(Device, First, Last - First, 0, 0);
   if (EFI_ERROR(Status)) {
     return Status;
   }

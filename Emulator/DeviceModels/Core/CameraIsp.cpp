@@ -134,12 +134,18 @@ UINT8 ReadRegister(CameraIspState &Isp, UINT16 Address)
   switch (Address) {
   case kRegSpiData: return (Isp.SpiOutNext < Isp.SpiOutLength) ? Isp.SpiOut[Isp.SpiOutNext++] : 0xFF;
   case kRegSpiControl:
+    if (Isp.BusyStuck) {
+      return 0x80;
+    }
     if (Isp.SpiBusyLeft != 0) {
       Isp.SpiBusyLeft--;
       return 0x80;
     }
     return Isp.Registers[Address];
   case kRegBankBusy:
+    if (Isp.BusyStuck) {
+      return 1;
+    }
     if (Isp.Registers[Address] == 0) {
       if (Isp.BankBusyLeft != 0) {
         Isp.BankBusyLeft--;

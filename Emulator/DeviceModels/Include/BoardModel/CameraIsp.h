@@ -32,6 +32,7 @@ struct CameraIspState {
   UINT8 NeedsFlashAccess;     ///< flash controls answer only after 0x041D := 1
   UINT8 SpiBusyReads;         ///< reads of 0x2C25 that show busy after a run
   UINT8 BankBusyReads;        ///< reads of 0x6000 that stay 1 after it is cleared
+  UINT8 BusyStuck;            ///< the SPI engine and the bank update never finish
 
   // Faults: transfer number FailTransfer (1 = the next) fails; 0 = none.
   UINT32 FailTransfer;
