@@ -53,7 +53,8 @@ EFI_STATUS ApplyCameraImages(Zr::ByteView Bundle, CONST EFI_GUID &Guid)
   for (UINTN Offset = 0; (Offset < Bundle.Size()) && NextBundleEntry(Bundle, Offset, &Entry);
        Offset += Entry->Capsule.CapsuleImageSize) {
     PcdSet64S(PcdCurrentUpdateImage, reinterpret_cast<UINT64>(Entry));
-    if (!CompareGuid(&Entry->Capsule.CapsuleGuid, &Guid)) {
+    // Entries lie at any offset of the bundle: compared byte-wise.
+    if (CompareMem(&Entry->Capsule.CapsuleGuid, &Guid, sizeof(EFI_GUID)) != 0) {
       continue;
     }
     if (CompareGuid(&Guid, &gZrCameraDirectImageGuid)) {

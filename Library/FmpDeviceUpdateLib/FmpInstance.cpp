@@ -69,7 +69,8 @@ extern "C" EFI_STATUS EFIAPI FindFmpByImageType(CONST EFI_GUID *ImageTypeId, EFI
     if (EFI_ERROR(FirstDescriptor(Candidate, Buffer.Get(), &Descriptor))) {
       continue;
     }
-    if (CompareGuid(&Descriptor->ImageTypeId, ImageTypeId)) {
+    // The descriptor's GUID need not be 8-byte aligned.
+    if (CompareMem(&Descriptor->ImageTypeId, ImageTypeId, sizeof(EFI_GUID)) == 0) {
       *Fmp = Candidate;
       *Handle = Handles[Index];
       return EFI_SUCCESS;

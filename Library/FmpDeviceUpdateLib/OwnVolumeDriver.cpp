@@ -5,6 +5,7 @@
 #include <Zr/Pool.h>
 
 extern "C" {
+#include <Library/BaseMemoryLib.h>
 #include <Library/DevicePathLib.h>
 #include <Library/FmpDeviceUpdateLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -22,8 +23,12 @@ extern "C" EFI_STATUS EFIAPI StartFmpDriverFromOwnVolume(CONST EFI_GUID *FileGui
   if (EFI_ERROR(Status)) {
     return Status;
   }
+  // The node's GUID is not aligned inside it: copied byte-wise.
   MEDIA_FW_VOL_FILEPATH_DEVICE_PATH FileNode;
-  EfiInitializeFwVolDevicepathNode(&FileNode, FileGuid);
+  FileNode.Header.Type = MEDIA_DEVICE_PATH;
+  FileNode.Header.SubType = MEDIA_PIWG_FW_FILE_DP;
+  SetDevicePathNodeLength(&FileNode.Header, sizeof FileNode);
+  CopyMem(&FileNode.FvFileName, FileGuid, sizeof(EFI_GUID));
   Zr::PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Path(AppendDevicePathNode(
     DevicePathFromHandle(Self->DeviceHandle), reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&FileNode)));
   if (!Path) {
