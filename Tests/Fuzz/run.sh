@@ -23,6 +23,7 @@ declare -A sources=(
   [load_option]="LoadOptionFuzz.cpp ../../Library/ZrBootOptionLib/LoadOptionFormat.cpp ../../Library/ZrBootOptionLib/DevicePathNodes.cpp"
   [device_path]="DevicePathFuzz.cpp ../../Library/ZrBootOptionLib/DevicePathNodes.cpp ../../Library/ZrBootOptionLib/PathInstances.cpp"
   [diag_text]="DiagTextFuzz.cpp DiagFuzzSupport.cpp ../../RemoteDiagRunner/DiagText.cpp"
+  [camera_image]="CameraImageFuzz.cpp CameraFuzzSupport.cpp ../../Emulator/DeviceModels/Core/CameraIsp.cpp $(printf '../../CameraFwUpdate/%s.cpp ' BankFamilyFlash BigNumber CameraImageFormat CameraRsa DigestRecovery DualBankUpdate DualRegionFlash FlashCore IspTransport OnePassFlash Sha256 SpiFlash CameraDiscovery)"
   [recovery_parsing]="RecoveryParsingFuzz.cpp ../../ReimageAgent/ManifestText.cpp ../../ReimageAgent/RecoveryPaths.cpp ../../ReimageAgent/DownloadUrl.cpp ../../Library/ZrNetworkSetupLib/Ipv4Text.cpp"
 )
 targets=("$@")
@@ -32,6 +33,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -fno-exceptions -fno-rtti -fshort-wchar -D_Static_assert=static_assert "-DEFIAPI="
   -Wall -Werror -Wno-unused-function
   -I"$root/Include" -I"$root/Library/ZrBootOptionLib" -I"$root/ReimageAgent" -I"$root/RemoteDiagRunner"
+  -I"$root/CameraFwUpdate" -I"$root/Emulator/DeviceModels/Include"
   -I"$edk2/MdePkg/Include" -I"$edk2/MdePkg/Include/X64" -I"$edk2/MdeModulePkg/Include")
 
 mkdir -p "$build"
