@@ -28,7 +28,8 @@ namespace {
 
 using Zr::Host::FirmwareTest;
 
-constexpr UINT32 kAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kAttributes =
+  EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 struct Registration {
   EFI_GUID Guid;
@@ -112,9 +113,9 @@ protected:
     Fw().BootServices().LoadImage = LoadImage;
     Fw().BootServices().StartImage = StartImage;
     EFI_HANDLE Handle = nullptr;
-    ASSERT_EQ(gBS->InstallProtocolInterface(&Handle, &gZrFirmwareUpdateManagerProtocolGuid, EFI_NATIVE_INTERFACE,
-                                            &Manager),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+      gBS->InstallProtocolInterface(&Handle, &gZrFirmwareUpdateManagerProtocolGuid, EFI_NATIVE_INTERFACE, &Manager),
+      EFI_SUCCESS);
     Touchpad::gTouchpad.Strings = reinterpret_cast<EFI_HII_HANDLE>(1);  // the package is HII's business
   }
 
@@ -133,9 +134,9 @@ protected:
   void SetVendor(UINT16 Vendor)
   {
     UINT8 VidPid[4] = {0x34, 0x12, static_cast<UINT8>(Vendor), static_cast<UINT8>(Vendor >> 8)};
-    ASSERT_EQ(gRT->SetVariable(MutableText(u"ZrClickPadVidPid"_c16), &gZrSetupVariableGuid, kAttributes,
-                               sizeof VidPid, VidPid),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+      gRT->SetVariable(MutableText(u"ZrClickPadVidPid"_c16), &gZrSetupVariableGuid, kAttributes, sizeof VidPid, VidPid),
+      EFI_SUCCESS);
     FmpType = *Touchpad::FindVendor(Vendor)->ImageGuid;
   }
 
@@ -150,9 +151,9 @@ protected:
   {
     Touchpad::ClickPadDeviceInfoRecord Stored = {};
     UINTN Size = sizeof Stored;
-    EXPECT_EQ(gRT->GetVariable(MutableText(u"ZrClickPadDeviceInfo"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                               &Stored),
-              EFI_SUCCESS);
+    EXPECT_EQ(
+      gRT->GetVariable(MutableText(u"ZrClickPadDeviceInfo"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Stored),
+      EFI_SUCCESS);
     return Stored;
   }
 
