@@ -29,3 +29,21 @@ zr_add_host_test(CameraFwUpdateTest
     ${CMAKE_CURRENT_LIST_DIR}/CameraFaultsTest.cpp
   LIBRARIES CameraFlashing CameraIspModel OpenSSL::Crypto
   INF CameraFwUpdate/CameraFwUpdate.inf)
+
+# The driver around the flashing: the update callback and the records.
+# ZrCommonLib and EcRamAccessLib come from their own folders, the FMP library
+# from TouchpadFwUpdate's.
+add_library(CameraFwUpdateDriver STATIC
+  "${ZR_ROOT}/CameraFwUpdate/CameraDirectUpdate.cpp"
+  "${ZR_ROOT}/CameraFwUpdate/CameraFmpUpdate.cpp"
+  "${ZR_ROOT}/CameraFwUpdate/CameraFwUpdateEntry.cpp"
+  "${ZR_ROOT}/CameraFwUpdate/CameraInventory.cpp"
+  "${ZR_ROOT}/CameraFwUpdate/CameraKeys.cpp"
+  "${ZR_ROOT}/CameraFwUpdate/CameraUpdate.cpp")
+target_link_libraries(CameraFwUpdateDriver PUBLIC ZrHostFlags)
+target_include_directories(CameraFwUpdateDriver PUBLIC "${ZR_ROOT}/CameraFwUpdate")
+target_compile_options(CameraFwUpdateDriver PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+zr_add_host_test(CameraUpdateCallbackTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraUpdateTest.cpp
+  LIBRARIES CameraFwUpdateDriver CameraFlashing CameraIspModel FmpDeviceUpdateLib EcRamAccessLib ZrCommonLib
+  INF CameraFwUpdate/CameraFwUpdate.inf)

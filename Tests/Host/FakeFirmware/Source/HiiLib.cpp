@@ -212,6 +212,38 @@ extern "C" EFI_STRING EFIAPI HiiGetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_I
   return Text.Release();
 }
 
+/// With no language, every language of the package but the x-UEFI ones, as
+/// EDK II's HiiLib does.
+extern "C" EFI_STRING_ID EFIAPI HiiSetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, CONST EFI_STRING String,
+                                             CONST CHAR8 *Language)
+{
+  if ((HiiHandle == nullptr) || (StringId == 0) || (String == nullptr)) {
+    return 0;
+  }
+  if (Language != nullptr) {
+    return EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, Language, String, nullptr)) ? 0 : StringId;
+  }
+  Pool<CHAR8> Supported;
+  Supported.Pointer = HiiGetSupportedLanguages(HiiHandle);
+  if (Supported.Pointer == nullptr) {
+    return 0;
+  }
+  std::string List(Supported.Pointer);
+  for (size_t Start = 0; Start <= List.size();) {
+    size_t End = List.find(';', Start);
+    std::string One = List.substr(Start, (End == std::string::npos) ? std::string::npos : End - Start);
+    if (!One.empty() && (One.rfind("x-UEFI", 0) != 0) &&
+        EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, One.c_str(), String, nullptr))) {
+      return 0;
+    }
+    if (End == std::string::npos) {
+      break;
+    }
+    Start = End + 1;
+  }
+  return StringId;
+}
+
 namespace {
 
 std::vector<UINT8> *BrowserCopy(CONST EFI_GUID *VariableGuid, CONST CHAR16 *VariableName, UINTN BufferSize)
