@@ -88,7 +88,7 @@ EFI_STATUS ReadCameraRecord(DeviceFirmwareRecord *Record)
 
 VOID EFIAPI OnUpdateManagerReady(EFI_EVENT Event, VOID *)
 {
-  UINT8 Config[16] = {};
+  UINT8 Config[64] = {};
   UINTN Size = sizeof Config;
   EFI_STATUS Status =
     gRT->GetVariable(MutableText(u"CommonBuiltInDevsConfig"_c16), &gZrSetupVariableGuid, nullptr, &Size, Config);
