@@ -10,7 +10,7 @@ from Emulator.Machine import varstore
 
 DESCRIPTION = ("Camera firmware update at the first boot: method=direct flashes the ISP (family k) over USB, "
                "method=fmp goes through the vendor's FMP driver; release=the camera's bcdDevice (hex), "
-               "version=the image's; setup=1 opens setup, whose Main page shows the camera's version.")
+               "version=the image's (empty: no image); setup_at_boot=1 opens setup, whose Main page shows the camera's version.")
 
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 RECORD_GUID = "50A24076-B36E-44F7-A70D-7DB9A6BFC306"
@@ -41,13 +41,17 @@ def expected_flash_crc(release: int) -> int:
     return zlib.crc32(bytes(image) + b"\xff" * (0x80000 - len(image)))
 
 
-def prepare(run, method: str = "direct", release: str = "0100", version: str = "0101", setup: int = 0):
-    current, new = int(release, 16), int(version, 16)
+def prepare(run, method: str = "direct", release: str = "0100", version: str = "0101", setup_at_boot: int = 0):
+    current, new = int(release, 16), int(version or "0", 16)
     run.variable("CommonBuiltInDevsConfig", SETUP_GUID, bytes([1, 0, 0, 0]), varstore.NV_BS_RT)
     method_code = 2 if method == "direct" else 1
     run.variable("CameraInfo", RECORD_GUID, struct.pack("<BIHH", method_code, current, VENDOR_ID, PRODUCT_ID))
     run.variable("Camera", RECORD_GUID, struct.pack("<III", 1, 0, current))
     run.fw_cfg("opt/zr/camera-release", release)
+    if setup_at_boot:
+        run.fw_cfg("opt/zr/setup-at-boot", "yes")
+    if not version:
+        return  # no image: the camera as it is
     if method == "direct":
         inner = update_image(DIRECT_GUID, new, direct_payload(new))
         images = update_image(DIRECT_GUID, new, inner)
@@ -57,5 +61,3 @@ def prepare(run, method: str = "direct", release: str = "0100", version: str = "
     path = run.dir / "update-images.bin"
     path.write_bytes(images)
     run.fw_cfg("opt/zr/update-images", file=path)
-    if setup:
-        run.fw_cfg("opt/zr/setup-at-boot", "yes")

@@ -1,7 +1,8 @@
 """Camera and touchpad firmware updates on the board: the update manager
 hands each driver its image; the camera is flashed directly over its ISP
 extension unit or through the vendor's FMP driver, the touchpad through its
-vendor's FMP driver, and a lower touchpad version is refused."""
+vendor's FMP driver, a lower touchpad version is refused, and setup shows
+the camera's version."""
 import re
 import struct
 
@@ -76,3 +77,18 @@ def test_touchpad_downgrade_is_refused(board_factory):
     assert not re.search(rf"ZR-UPDATE status {guid}", log, re.I)
     record = board.variable("ZrClickPadDeviceInfo", SETUP_GUID)
     assert struct.unpack("<HII", record.data) == (0x04F3, 0x15000000, 0)
+
+
+def test_camera_version_is_shown_in_setup(board_factory):
+    from test_setup import open_menu, open_setup, select, wait_screen
+
+    board = board_factory("camera-update", release="0A1F", version="", setup_at_boot=1)
+    open_setup(board)
+    open_menu(board, "Main", r"System Information")
+    select(board, "System Information")
+    board.send_key("enter")
+    wait_screen(board, r"ADVANCED SYSTEM INFORMATION")
+    select(board, "ADVANCED SYSTEM INFORMATION")
+    board.send_key("enter")
+    # The prompt wraps: its value stands on the first line.
+    wait_screen(board, r"Integrated Camera Firmware\s+0A1F")
