@@ -26,7 +26,7 @@ target_compile_options(CameraIspModel PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT
 
 zr_add_host_test(CameraFwUpdateTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraFlashTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageDigestTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CameraFaultsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CameraFaultsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraImageFormatTest.cpp
   LIBRARIES CameraFlashing CameraIspModel OpenSSL::Crypto
   INF CameraFwUpdate/CameraFwUpdate.inf)
 
