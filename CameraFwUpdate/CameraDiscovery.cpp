@@ -50,7 +50,7 @@ EFI_USB_IO_PROTOCOL *UsbIoOf(EFI_HANDLE Handle)
 VOID StorePathText(CameraIspDevice *Device, EFI_HANDLE Handle)
 {
   Device->PathText[0] = 0;
-  Zr::PoolPtr<CHAR16> Text(ConvertDevicePathToText(DevicePathFromHandle(Handle), FALSE, FALSE));
+  Zr::PoolPtr<CHAR16> Text(ConvertDevicePathToText(DevicePathOf(Handle), FALSE, FALSE));
   if (Text) {
     StrnCpyS(Device->PathText, kPathTextChars, Text.Get(), kPathTextChars - 1);
   }
@@ -73,6 +73,15 @@ EFI_STATUS TakeCamera(CameraIspDevice *Device, EFI_HANDLE Handle, EFI_USB_IO_PRO
 
 }  // namespace
 
+EFI_DEVICE_PATH_PROTOCOL *DevicePathOf(EFI_HANDLE Handle)
+{
+  EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
+  if (EFI_ERROR(gBS->HandleProtocol(Handle, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&Path)))) {
+    return nullptr;
+  }
+  return Path;
+}
+
 EFI_STATUS FindCameraByIndex(CameraIspDevice *Device, UINT8 Index)
 {
   if (Device == nullptr) {
@@ -83,7 +92,7 @@ EFI_STATUS FindCameraByIndex(CameraIspDevice *Device, UINT8 Index)
   UINTN Camera = 0;
   for (UINTN Slot = 0; Slot < Handles.Count; Slot++) {
     EFI_HANDLE Handle = Handles.Buffer.Get()[Slot];
-    EFI_DEVICE_PATH_PROTOCOL *Path = DevicePathFromHandle(Handle);
+    EFI_DEVICE_PATH_PROTOCOL *Path = DevicePathOf(Handle);
     if (Path != nullptr) {
       EFI_DEVICE_PATH_PROTOCOL *Remaining = Path;
       EFI_HANDLE Found = nullptr;
@@ -118,7 +127,7 @@ EFI_STATUS FindCameraByPathText(CameraIspDevice *Device, CONST CHAR16 *Text)
   EFI_STATUS Result = EFI_DEVICE_ERROR;
   for (UINTN Slot = 0; Slot < Handles.Count; Slot++) {
     EFI_HANDLE Handle = Handles.Buffer.Get()[Slot];
-    Zr::PoolPtr<CHAR16> Own(ConvertDevicePathToText(DevicePathFromHandle(Handle), FALSE, FALSE));
+    Zr::PoolPtr<CHAR16> Own(ConvertDevicePathToText(DevicePathOf(Handle), FALSE, FALSE));
     if (!Own) {
       continue;
     }

@@ -156,7 +156,7 @@ UINT8 InventoryUsbCameras()
         EFI_ERROR(UsbIo->UsbGetDeviceDescriptor(UsbIo, &Device)) || !IsVideoCamera(Device, Interface)) {
       continue;
     }
-    EFI_DEVICE_PATH_PROTOCOL *Path = DevicePathFromHandle(Handles[Index]);
+    EFI_DEVICE_PATH_PROTOCOL *Path = DevicePathOf(Handles[Index]);
     if (IsCameraListed(Path)) {
       continue;  // another interface of a camera already recorded
     }

@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <IndustryStandard/Usb.h>
+#include <Protocol/DevicePath.h>
 #include <Protocol/UsbIo.h>
 }
 
@@ -104,6 +105,9 @@ EFI_STATUS ReadIspFlashSector(const CameraIspDevice &Device, UINT16 Sector, UINT
 EFI_STATUS WaitIspRegisterClear(const CameraIspDevice &Device, UINT16 Address, UINTN IntervalUs);
 
 UINT16 FindIspExtensionUnit(EFI_USB_IO_PROTOCOL *UsbIo);
+
+/// The handle's own device path; NULL when it has none.
+EFI_DEVICE_PATH_PROTOCOL *DevicePathOf(EFI_HANDLE Handle);
 
 /// TRUE for a composite video camera: device class EF/02/01, interface 0x0E.
 BOOLEAN IsVideoCamera(CONST USB_DEVICE_DESCRIPTOR &Device, CONST USB_INTERFACE_DESCRIPTOR &Interface);

@@ -28,10 +28,17 @@ EFI_STATUS EFIAPI LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE, EFI_GUID *, VOID *,
   return EFI_NOT_FOUND;  // a camera that left the bus is not found again
 }
 
+EFI_STATUS EFIAPI HandleProtocol(EFI_HANDLE, EFI_GUID *, VOID **Interface)
+{
+  *Interface = nullptr;
+  return EFI_UNSUPPORTED;
+}
+
 EFI_BOOT_SERVICES gServices = [] {
   EFI_BOOT_SERVICES Services = {};
   Services.Stall = Stall;
   Services.LocateHandleBuffer = LocateHandleBuffer;
+  Services.HandleProtocol = HandleProtocol;
   return Services;
 }();
 
@@ -40,6 +47,7 @@ EFI_BOOT_SERVICES gServices = [] {
 extern "C" {
 EFI_BOOT_SERVICES *gBS = &gServices;
 EFI_GUID gEfiUsbIoProtocolGuid = EFI_USB_IO_PROTOCOL_GUID;
+EFI_GUID gEfiDevicePathProtocolGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
 }
 
 extern "C" VOID *EFIAPI SetMem(VOID *Buffer, UINTN Length, UINT8 Value)
@@ -75,11 +83,6 @@ extern "C" INTN EFIAPI StrCmp(CONST CHAR16 *First, CONST CHAR16 *Second)
     Second++;
   }
   return *First - *Second;
-}
-
-extern "C" EFI_DEVICE_PATH_PROTOCOL *EFIAPI DevicePathFromHandle(EFI_HANDLE)
-{
-  return nullptr;
 }
 
 extern "C" CHAR16 *EFIAPI ConvertDevicePathToText(CONST EFI_DEVICE_PATH_PROTOCOL *, BOOLEAN, BOOLEAN)

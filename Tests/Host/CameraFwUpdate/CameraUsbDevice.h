@@ -73,8 +73,8 @@ struct CameraUsbDevice {
     Zr::Board::CameraIspReset(*Isp);
   }
 
-  /// PciRoot(0)/Pci(Device, Function)/USB(Port, 0) on a handle of its own.
-  VOID Install(UINT8 Device = 0x14, UINT8 Function = 0, UINT8 Port = 3)
+  /// PciRoot(0)/Pci(Device, Function)/USB(Port, Interface) on a handle of its own.
+  VOID Install(UINT8 Device = 0x14, UINT8 Function = 0, UINT8 Port = 3, UINT8 Interface = 0)
   {
     Path = {ACPI_DEVICE_PATH,
             ACPI_DP,

@@ -44,6 +44,6 @@ target_link_libraries(CameraFwUpdateDriver PUBLIC ZrHostFlags)
 target_include_directories(CameraFwUpdateDriver PUBLIC "${ZR_ROOT}/CameraFwUpdate")
 target_compile_options(CameraFwUpdateDriver PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 zr_add_host_test(CameraUpdateCallbackTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraUpdateTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraUpdateTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraInventoryTest.cpp
   LIBRARIES CameraFwUpdateDriver CameraFlashing CameraIspModel FmpDeviceUpdateLib EcRamAccessLib ZrCommonLib
   INF CameraFwUpdate/CameraFwUpdate.inf)
