@@ -35,6 +35,14 @@ protected:
   ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL Manager = {};
   std::vector<Report> Reports;
   std::vector<UINT8> Percents;
+  std::vector<EFI_GUID> Registered;
+
+  static EFI_STATUS EFIAPI RegisterDevice(EFI_GUID *Guid, UINT32, UINT32, UINT32, UINT32, UINT32, CHAR8 *, CHAR8 *,
+                                          ZR_DEVICE_UPDATE_CALLBACK)
+  {
+    Current->Registered.push_back(*Guid);
+    return EFI_SUCCESS;
+  }
 
   static EFI_STATUS EFIAPI ReportStatus(EFI_GUID *, UINT32 Attempt, UINT32 Status, UINT32)
   {
@@ -53,6 +61,7 @@ protected:
     FirmwareTest::SetUp();
     Current = this;
     Manager.ReportUpdateStatus = ReportStatus;
+    Manager.RegisterDevice = RegisterDevice;
     Manager.ShowUpdateProgress = ShowProgress;
     EFI_HANDLE Handle = nullptr;
     ASSERT_EQ(
@@ -169,6 +178,36 @@ TEST_F(CameraUpdateTest, TheRunningVersionIsNotWrittenAgain)
   EXPECT_EQ(Percents.back(), 100);
   ASSERT_EQ(Reports.size(), 2u);
   EXPECT_EQ(Reports[1].Status, ZR_LAST_ATTEMPT_SUCCESS);
+}
+
+TEST_F(CameraUpdateTest, RegistrationFollowsTheRecordedMethod)
+{
+  struct Row {
+    UINT8 Method;
+    const EFI_GUID *Guid;
+  };
+  const Row Rows[] = {
+    {Camera::kMethodDirect, &gZrCameraDirectImageGuid}, {Camera::kMethodFmp, &gZrCameraFmpImageGuid}, {0, nullptr}};
+  for (const Row &Case : Rows) {
+    Registered.clear();
+    Camera::CameraInfoEntry Entry = {Case.Method, 0x0100, 1, 2};
+    EXPECT_EQ(Camera::RegisterCamera(0x0100, Entry), EFI_SUCCESS);
+    ASSERT_EQ(Registered.size(), (Case.Guid != nullptr) ? 1u : 0u);
+    if (Case.Guid != nullptr) {
+      EXPECT_EQ(std::memcmp(&Registered[0], Case.Guid, sizeof(EFI_GUID)), 0);
+    }
+  }
+  // A camera turned off in setup is not registered, and no work is left for this boot.
+  const UINT8 Off[4] = {0, 0, 0, 0};
+  ASSERT_EQ(gRT->SetVariable(MutableText(u"CommonBuiltInDevsConfig"_c16), &gZrSetupVariableGuid,
+                             EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                             sizeof Off, const_cast<UINT8 *>(Off)),
+            EFI_SUCCESS);
+  Registered.clear();
+  Camera::OnUpdateManagerReady(nullptr, nullptr);
+  EXPECT_TRUE(Registered.empty());
+  VOID *Marker = nullptr;
+  EXPECT_TRUE(EFI_ERROR(gBS->LocateProtocol(&gZrPendingWorkMarkerGuid, nullptr, &Marker)));
 }
 
 }  // namespace
