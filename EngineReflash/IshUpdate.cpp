@@ -110,6 +110,24 @@ VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
   }
 }
 
+/// The installed version from the device's record; the record may hold
+/// more than the fields read here.
+BOOLEAN ReadPdtRecordVersion(UINT32 *Version)
+{
+  constexpr UINTN kVersionOffset = 8;
+  UINTN Size = 0;
+  if (gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, nullptr) !=
+      EFI_BUFFER_TOO_SMALL) {
+    return FALSE;
+  }
+  Zr::PoolPtr<UINT8> Record = Zr::AllocateZeroed<UINT8>(Size);
+  if (!Record || EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size,
+                                            Record.Get()))) {
+    return FALSE;
+  }
+  return Zr::ReadLe(Zr::ByteView(Record.Get(), Size), kVersionOffset, Version);
+}
+
 }  // namespace
 
 VOID CacheCryptoService()
@@ -141,6 +159,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   }
   Zr::ByteView Payload = UpdateImages::PayloadAfterHeader(Image);
   if (Payload.Size() <= UpdateImages::kIshPartitionOffset) {
+    ReleaseVersionTexts();
     return EFI_NOT_FOUND;
   }
   UINT32 Record = 2;
@@ -155,6 +174,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     gContext.Mode = kModeIdle;
   }
   SignalFirmwareUpdateActive(FALSE);  // also after a refused signature
+  ReleaseVersionTexts();
   return Status;
 }
 
@@ -234,12 +254,10 @@ VOID RegisterPdtDevice()
   if (Manager == nullptr) {
     return;
   }
-  UINT8 Record[12] = {};
-  UINTN Size = sizeof Record;
   UINT8 First = 0, Version = 0;
-  if (!EFI_ERROR(gRT->GetVariable(MutableText(u"PDT"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, Record)) &&
-      (Size >= sizeof Record)) {
-    CopyMem(&gPdtVersion, &Record[8], sizeof gPdtVersion);
+  UINT32 Recorded = 0;
+  if (ReadPdtRecordVersion(&Recorded)) {
+    gPdtVersion = Recorded;
   } else if (MeClient::QuerySensorHub(&First, &Version) == MeClient::kOk) {
     gPdtVersion = Version;
   }

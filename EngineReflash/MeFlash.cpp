@@ -219,12 +219,14 @@ EFI_STATUS UpdateMeFirmware(VOID *Image, UINTN Size, BOOLEAN Recovery)
   }
 
   if (EFI_ERROR(Status)) {
+    DEBUG((DEBUG_ERROR, "ME update failed: %r\n", Status));
     ShowUpdateFailedNotice(Recovery);
   } else {
     SetMeRecoveryState(kStateUpdateFinished);
     LogMeEvent(kEventFlashSucceeded);
   }
   SignalFirmwareUpdateActive(FALSE);
+  ReleaseVersionTexts();  // also when nothing was flashed
   return Status;
 }
 
@@ -261,7 +263,10 @@ EFI_STATUS EFIAPI MeUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
   if (!CompareGuid(&Image->Capsule.CapsuleGuid, &kMeImageGuid)) {
     return EFI_UNSUPPORTED;
   }
-  if (!IsMeEnabled() || IsDescriptorOverrideActive() || !IsRollbackAllowed()) {
+  BOOLEAN Enabled = IsMeEnabled(), Override = IsDescriptorOverrideActive(), Rollback = IsRollbackAllowed();
+  if (!Enabled || Override || !Rollback) {
+    DEBUG((DEBUG_INFO, "ME update not allowed now: enabled %d, descriptor override %d, rollback allowed %d\n", Enabled,
+           Override, Rollback));
     return EFI_SUCCESS;
   }
   return UpdateMeFirmware(Image, Image->Capsule.CapsuleImageSize, FALSE);

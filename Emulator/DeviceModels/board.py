@@ -15,6 +15,7 @@ pad number (chip 4 on PCH-LP, 3 on PCH-H); pad_id() builds one.
 from __future__ import annotations
 
 import dataclasses
+import types
 import os
 import pathlib
 import re
@@ -166,7 +167,9 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
                   pad_dw0: dict[int, int] | None = None, pad_locks=(), pad_tx_locks=(),
                   pad_owners: dict[int, int] | None = None,
                   pcr: dict[tuple[int, int], int] | None = None,
-                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None) -> bytearray:
+                  ec_version: bytes | str | None = None, ec_ct_number: str | None = None,
+                  me: dict | None = None, pd: list[dict] | None = None,
+                  pd_handshake_busy: bool = False) -> bytearray:
     """The state bytes for these knobs (see write_initial_state)."""
     if pch not in SERIES:
         raise ValueError(f"pch is one of {sorted(SERIES)}, not {pch!r}")
@@ -204,11 +207,71 @@ def initial_state(*, pch: str = "lp", lpc_device_id: int | None = None, p2sb_hid
         for pad in pads:
             group, _, lock, bit = state._pad_registers(pad)
             state.update_pcr(group.community, lock + delta, bit, bit)
+    if me is not None:
+        _put_me(state, me)
+    for index, controller in enumerate(pd or []):
+        _put_pd(state, index, controller)
+    state._put(L["PD_HANDSHAKE_BUSY"], 1, int(bool(pd_handshake_busy)))
     for pad, owner in (pad_owners or {}).items():
         group, number = _pad(state.series, pad)
         shift = 4 * (number % 8)
         state.update_pcr(group.community, group.pad_own + 4 * (number // 8), 0xF << shift, owner << shift)
     return state.data
+
+
+_ME_DEFAULTS = {"state": 5, "operation_mode": 0, "status_bit4": False, "status2_bit6": False, "rule": 0,
+                "rule_locked": False, "end_status": 0, "end_never": False, "ftpr": (16, 1, 25, 2000),
+                "ishc": (5, 4, 3, 21), "sensor_hub": (0, 3)}
+
+
+def _put_me(state: _Writer, knobs: dict) -> None:
+    unknown = set(knobs) - set(_ME_DEFAULTS)
+    if unknown:
+        raise ValueError(f"unknown ME knobs {sorted(unknown)}; known: {sorted(_ME_DEFAULTS)}")
+    me = {**_ME_DEFAULTS, **knobs}
+    state._put(L["ME_PRESENT"], 1, 1)
+    state._put(L["ME_CURRENT_STATE"], 1, me["state"])
+    state._put(L["ME_OPERATION_MODE"], 1, me["operation_mode"])
+    state._put(L["ME_STATUS_BITS"], 1, int(bool(me["status_bit4"])) | int(bool(me["status2_bit6"])) << 1)
+    state._put(L["ME_LOCAL_UPDATE_RULE"], 1, me["rule"])
+    state._put(L["ME_RULE_LOCKED"], 1, int(bool(me["rule_locked"])))
+    state._put(L["ME_FAULT_END_STATUS"], 1, me["end_status"])
+    state._put(L["ME_FAULT_END_NEVER"], 1, int(bool(me["end_never"])))
+    for field, version in (("ME_FTPR", me["ftpr"]), ("ME_ISHC", me["ishc"])):
+        for index, value in enumerate(version):
+            state._put(L[field] + 2 * index, 2, value)
+    state._put(L["ME_SENSOR_HUB_FIRST"], 1, me["sensor_hub"][0])
+    state._put(L["ME_SENSOR_HUB_VERSION"], 1, me["sensor_hub"][1])
+
+
+_PD_DEFAULTS = {"guid": "D4A8C1E2-5B6F-4A70-8C9D-1E2F3A4B5C6D", "name": "USB-C PD Controller", "i2c_address": 0x40,
+                "kind": 0, "ec_handshake": False, "single_image": True, "image_state": 2, "device_mode": 0,
+                "fault_flash": 0, "silicon_id": 0x2101, "version": (1, 2, 0, 0), "location": (0, 1, 1, 0, 0),
+                "module_type": 0}
+
+
+def _put_pd(state: _Writer, index: int, knobs: dict) -> None:
+    import uuid
+    if not 0 <= index < L["PD_CONTROLLERS"]:
+        raise ValueError(f"the board has at most {L['PD_CONTROLLERS']} PD controllers")
+    unknown = set(knobs) - set(_PD_DEFAULTS)
+    if unknown:
+        raise ValueError(f"unknown PD knobs {sorted(unknown)}; known: {sorted(_PD_DEFAULTS)}")
+    pd = {**_PD_DEFAULTS, **knobs}
+    base = L["PD_CONTROLLER"] + index * L["PD_CONTROLLER_SIZE"]
+    for field, value in (("PRESENT", 1), ("I2C_ADDRESS", pd["i2c_address"]), ("KIND", pd["kind"]),
+                         ("EC_HANDSHAKE", int(bool(pd["ec_handshake"]))),
+                         ("SINGLE_IMAGE", int(bool(pd["single_image"]))), ("IMAGE_STATE", pd["image_state"]),
+                         ("DEVICE_MODE", pd["device_mode"]), ("FAULT_FLASH", pd["fault_flash"]),
+                         ("MODULE_TYPE", pd["module_type"])):
+        state._put(base + L["PD_" + field], 1, value)
+    state._put(base + L["PD_SILICON_ID"], 2, pd["silicon_id"])
+    for word, value in enumerate(pd["version"]):
+        state._put(base + L["PD_VERSION"] + 2 * word, 2, value)
+    state.data[base + L["PD_DEVICE_GUID"]:base + L["PD_DEVICE_GUID"] + 16] = uuid.UUID(pd["guid"]).bytes_le
+    name = pd["name"].encode("ascii")[:31]
+    state.data[base + L["PD_NAME"]:base + L["PD_NAME"] + 32] = name.ljust(32, b"\0")
+    state.data[base + L["PD_LOCATION"]:base + L["PD_LOCATION"] + 5] = bytes(pd["location"])
 
 
 def _index(index: int, size: int, what: str) -> int:
@@ -232,7 +295,15 @@ def write_initial_state(path: str | os.PathLike, **knobs) -> None:
     "", leave the controller silent after them); ec_ct_number: the battery's
     CT number (1 to 14 characters) that EC RAM register 0xCF gives one
     character per read, from the first again after the last (unset: 0xCF is
-    the plain byte of ec_ram).
+    the plain byte of ec_ram); me: a dict that puts an ME on the board
+    (state 5, operation_mode, status_bit4, status2_bit6, rule, rule_locked,
+    end_status (an update ends with it), end_never (an update never ends),
+    ftpr and ishc versions (4 numbers), sensor_hub (first byte, version));
+    pd: a list of dicts, one PD controller each (guid, name, i2c_address,
+    kind, ec_handshake, single_image, image_state, device_mode, fault_flash
+    (detail code of a failing flash), silicon_id, version (4 numbers),
+    location (5 bytes), module_type); pd_handshake_busy: EC RAM 0x65 keeps
+    what was written.
     """
     data = initial_state(**knobs)
     path = pathlib.Path(path)
@@ -279,6 +350,30 @@ class ModelState(_Registers):
         self.kbc_phase = self._get(L["KBC_PHASE"], 1)
         self.ec_version_queries = self._get(L["KBC_VERSION_QUERIES"], 4)
         self.ec_ct_next = self._get(L["EC_CT_NEXT"], 1)
+        self.me = types.SimpleNamespace(
+            present=bool(self._get(L["ME_PRESENT"], 1)), state=self._get(L["ME_CURRENT_STATE"], 1),
+            rule=self._get(L["ME_LOCAL_UPDATE_RULE"], 1),
+            ftpr=tuple(self._get(L["ME_FTPR"] + 2 * i, 2) for i in range(4)),
+            ishc=tuple(self._get(L["ME_ISHC"] + 2 * i, 2) for i in range(4)),
+            sensor_hub_version=self._get(L["ME_SENSOR_HUB_VERSION"], 1),
+            pdt=bytes(self.data[L["ME_PDT"]:L["ME_PDT"] + self._get(L["ME_PDT_LENGTH"], 2)]),
+            pdt_writes=self._get(L["ME_PDT_WRITES"], 4), refused=self._get(L["ME_REFUSED"], 4),
+            full_updates=self._get(L["ME_FULL_UPDATES"], 4), partial_updates=self._get(L["ME_PARTIAL_UPDATES"], 4),
+            session_open=bool(self._get(L["ME_SESSION_OPEN"], 1)),
+            interrupted=bool(self._get(L["ME_INTERRUPTED"], 1)),
+            received=bytes(self.data[L["ME_RECEIVED"]:L["ME_RECEIVED"] + min(self._get(L["ME_SESSION_TOTAL"], 4),
+                                                                             L["ME_IMAGE_CAPACITY"])]))
+        self.pd = []
+        for index in range(L["PD_CONTROLLERS"]):
+            base = L["PD_CONTROLLER"] + index * L["PD_CONTROLLER_SIZE"]
+            if self._get(base + L["PD_PRESENT"], 1):
+                self.pd.append(types.SimpleNamespace(
+                    version=tuple(self._get(base + L["PD_VERSION"] + 2 * i, 2) for i in range(4)),
+                    image_state=self._get(base + L["PD_IMAGE_STATE"], 1),
+                    flashes=self._get(base + L["PD_FLASHES"], 4), attempts=self._get(base + L["PD_ATTEMPTS"], 4)))
+        count = self._get(L["PD_HANDSHAKE_COUNT"], 1)
+        log = self.data[L["PD_HANDSHAKES"]:L["PD_HANDSHAKES"] + L["PD_HANDSHAKE_LOG"]]
+        self.pd_handshakes = [log[i % L["PD_HANDSHAKE_LOG"]] for i in range(max(0, count - L["PD_HANDSHAKE_LOG"]), count)]
 
     @property
     def cmos_checksum(self) -> int:

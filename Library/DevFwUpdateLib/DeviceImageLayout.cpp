@@ -54,13 +54,15 @@ EFI_STATUS FindEmbeddedImage(Zr::ByteView Capsule, CONST EmbeddedImageQuery &Que
     if (!Image.Holds(Position, sizeof(ZR_UPDATE_IMAGE_HEADER))) {
       break;
     }
-    CONST auto *Entry = reinterpret_cast<CONST ZR_UPDATE_IMAGE_HEADER *>(Image.Data() + Position);
-    UINTN EntrySize = Entry->Capsule.CapsuleImageSize;
+    // Entries advance by their own sizes, so a header may lie at any byte.
+    ZR_UPDATE_IMAGE_HEADER Entry;
+    CopyMem(&Entry, Image.Data() + Position, sizeof Entry);
+    UINTN EntrySize = Entry.Capsule.CapsuleImageSize;
     if ((EntrySize < sizeof(ZR_UPDATE_IMAGE_HEADER)) || !Image.Holds(Position, EntrySize) ||
         (EntrySize >= TableBytes - SizesSoFar)) {
       break;  // a broken entry ends the walk; nothing behind it can be trusted
     }
-    if (SameGuid(Entry->Capsule.CapsuleGuid, Query.EmbeddedGuid)) {
+    if (SameGuid(Entry.Capsule.CapsuleGuid, Query.EmbeddedGuid)) {
       *Offset = Position;
       return EFI_SUCCESS;
     }

@@ -24,6 +24,10 @@ declare -A sources=(
   [device_path]="DevicePathFuzz.cpp ../../Library/ZrBootOptionLib/DevicePathNodes.cpp ../../Library/ZrBootOptionLib/PathInstances.cpp"
   [diag_text]="DiagTextFuzz.cpp DiagFuzzSupport.cpp ../../RemoteDiagRunner/DiagText.cpp"
   [camera_image]="CameraImageFuzz.cpp CameraFuzzSupport.cpp ../../Emulator/DeviceModels/Core/CameraIsp.cpp $(printf '../../CameraFwUpdate/%s.cpp ' BankFamilyFlash BigNumber CameraImageFormat CameraRsa DigestRecovery DualBankUpdate DualRegionFlash FlashCore IspTransport OnePassFlash Sha256 SpiFlash CameraDiscovery)"
+  [me_image]="MeImageFuzz.cpp ../../EngineReflash/MeImageLayout.cpp"
+  [me_reply]="MeReplyFuzz.cpp ../../EngineReflash/MeReplies.cpp ../../EngineReflash/MeImageLayout.cpp"
+  [capsule]="CapsuleFuzz.cpp ../../Library/DevFwUpdateLib/DeviceImageLayout.cpp ../../EngineReflash/UpdateImages.cpp"
+  [pd_image]="PdImageFuzz.cpp ../../TypeCPdUpdate/PdImageLayout.cpp"
   [recovery_parsing]="RecoveryParsingFuzz.cpp ../../ReimageAgent/ManifestText.cpp ../../ReimageAgent/RecoveryPaths.cpp ../../ReimageAgent/DownloadUrl.cpp ../../Library/ZrNetworkSetupLib/Ipv4Text.cpp"
 )
 targets=("$@")
@@ -34,6 +38,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -Wall -Werror -Wno-unused-function
   -I"$root/Include" -I"$root/Library/ZrBootOptionLib" -I"$root/ReimageAgent" -I"$root/RemoteDiagRunner"
   -I"$root/CameraFwUpdate" -I"$root/Emulator/DeviceModels/Include"
+  -I"$root/EngineReflash" -I"$root/Library/DevFwUpdateLib" -I"$root/TypeCPdUpdate"
   -I"$edk2/MdePkg/Include" -I"$edk2/MdePkg/Include/X64" -I"$edk2/MdeModulePkg/Include")
 
 mkdir -p "$build"

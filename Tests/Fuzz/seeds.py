@@ -5,6 +5,9 @@ import struct
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "Emulator" / "Machine"))
+import update_images as images  # noqa: E402
+
 END = bytes([0x7F, 0xFF, 4, 0])
 END_INSTANCE = bytes([0x7F, 0x01, 4, 0])
 
@@ -81,6 +84,30 @@ SEEDS = {
         + b"ab" * 32 + b"\tEFI\\ZR\\DEVFW\\..\\x.bin 12\n",
         b"ftp://10.0.2.2/recovery/",
         b"192.168.1.20/24",
+    ],
+    "me_image": [
+        bytes([0]) + images.me_full_image((16, 1, 25, 2000), ("ISHC",)),
+        bytes([1]) + images.code_partition("ISHC", (5, 4, 3, 21)),
+        bytes([0x23]) + images.me_full_image((15, 0, 40, 1270)) + images.code_partition("LOCL", (1, 1, 1, 1), 2),
+    ],
+    "me_reply": [
+        struct.pack("<II", 0x0000803F, 0) + struct.pack("<I", 1) + bytes(12) + struct.pack("<4H", 16, 1, 25, 2000)
+        + bytes(68),
+        struct.pack("<IIIII", 27, 0, 0, 0, 0) + struct.pack("<I", 2) + struct.pack("<I", images.name("FTPR")) + bytes(44)
+        + struct.pack("<I", images.name("ISHC")) + bytes(44),
+        struct.pack("<III", 7, 0, 1) + bytes(16),
+        struct.pack("<I", 0x7064_0000),
+    ],
+    "capsule": [
+        bytes([0]) + images.wrap(None, images.ME_GUID, images.me_full_image((16, 0, 0, 1)), 0x10000001),
+        bytes([0]) + images.header(images.PDT_GUID, 288 + 70, 0x20010005) + bytes(256)
+        + images.pdt_bundle([(0, bytes([0, 5, 1, 2])), (1, bytes([0, 6] + [7] * 30))]),
+        bytes([0x15]) + images.header(images.ISH_GUID, 1024, 1, 32) + struct.pack("<H", 2) + bytes(510)
+        + images.header("1D0A6E2B-3C4D-4E5F-8091-A2B3C4D5E6F7", 64, 9, 32) + bytes(32),
+    ],
+    "pd_image": [
+        bytes([1]) + images.pd_payload(1, 3, 0),
+        bytes([0]) + bytes(0x20000),
     ],
     "diag_text": [
         b"ftp://host/logs_SystemDiags-.html",

@@ -2,8 +2,9 @@
   The board's bus: decodes the ports and MMIO ranges that the models own and
   hands each access to its device. Owned ranges: EC ports 0x62/0x66, upper
   CMOS ports 0x72/0x73, the keyboard controller's ports 0x60/0x64 (only
-  during the EC-version exchange), the ECAM functions of bus 0 device 0x1F at
-  0xF00F8000, and the PCH private configuration window at 0xFD000000.
+  during the EC-version exchange), the EC's PD mailbox at ports 0x244-0x25F,
+  the ECAM functions of bus 0 device 0x1F at 0xF00F8000 and of the ME at
+  0xF00B0000, and the PCH private configuration window at 0xFD000000.
 **/
 
 #include <BoardModel/Bus.h>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr UINT64 kPchEcamBase = 0xF00F8000;  // 0xF0000000 | 0:1F.0 << 12
 constexpr UINT64 kPchEcamEnd = 0xF0100000;
+constexpr UINT64 kMeEcamBase = 0xF00B0000;  // 0xF0000000 | 0:16.0 << 12
+constexpr UINT64 kMeEcamEnd = 0xF00B1000;
 constexpr UINT64 kPcrBase = 0xFD000000;
 constexpr UINT64 kPcrEnd = 0xFE000000;
 constexpr UINT32 kLpcFunction = 0;
@@ -24,6 +27,10 @@ constexpr UINT32 kP2sbFunction = 1;
 BOOLEAN InPchEcam(UINT64 Address)
 {
   return (Address >= kPchEcamBase) && (Address < kPchEcamEnd);
+}
+BOOLEAN InMeEcam(UINT64 Address)
+{
+  return (Address >= kMeEcamBase) && (Address < kMeEcamEnd);
 }
 BOOLEAN InPcr(UINT64 Address)
 {
@@ -42,7 +49,7 @@ UINT8 ReadPort(BoardState &State, UINT16 Port)
   case kEcCommandPort: return EcRead(State.Ec, Port);
   case kCmosIndexPort:
   case kCmosDataPort: return CmosRead(State.Cmos, Port);
-  default: return 0xFF;
+  default: return PdOwnsPort(Port) ? PdMailboxRead(State.Pd, Port) : 0xFF;
   }
 }
 
@@ -50,10 +57,14 @@ VOID WritePort(BoardState &State, UINT16 Port, UINT8 Value)
 {
   switch (Port) {
   case kEcDataPort:
-  case kEcCommandPort: EcWrite(State.Ec, State.EcCt, Port, Value); break;
+  case kEcCommandPort: EcWrite(State.Ec, State.EcCt, State.Pd, Port, Value); break;
   case kCmosIndexPort:
   case kCmosDataPort: CmosWrite(State.Cmos, Port, Value); break;
-  default: break;
+  default:
+    if (PdOwnsPort(Port)) {
+      PdMailboxWrite(State.Pd, Port, Value);
+    }
+    break;
   }
 }
 
@@ -134,9 +145,9 @@ BOOLEAN Owns(Space Kind, UINT64 Address)
 {
   if (Kind == Space::Io) {
     return (Address == kEcDataPort) || (Address == kEcCommandPort) || (Address == kCmosIndexPort) ||
-           (Address == kCmosDataPort) || IsKbcPort(Address);
+           (Address == kCmosDataPort) || IsKbcPort(Address) || PdOwnsPort(static_cast<UINT16>(Address));
   }
-  return InPchEcam(Address) || InPcr(Address);
+  return InPchEcam(Address) || InMeEcam(Address) || InPcr(Address);
 }
 
 BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64 *Value)
@@ -158,6 +169,8 @@ BOOLEAN Read(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT64
     *Value = Result;
   } else if (InPchEcam(Address)) {
     *Value = ReadConfig(State.Pch, Address, Width);
+  } else if (InMeEcam(Address)) {
+    *Value = MeReadConfig(State.Me, static_cast<UINT32>(Address - kMeEcamBase), Width);
   } else {
     *Value = ReadPcr(State.Pch, Address, Width);
   }
@@ -178,6 +191,8 @@ BOOLEAN Write(BoardState &State, Space Kind, UINT64 Address, UINT32 Width, UINT6
     }
   } else if (InPchEcam(Address)) {
     WriteConfig(State.Pch, Address, Width, Value);
+  } else if (InMeEcam(Address)) {
+    // the ME function's configuration is read-only here
   } else {
     WritePcr(State.Pch, Address, Width, Value);
   }

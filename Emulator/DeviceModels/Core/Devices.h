@@ -14,7 +14,7 @@ namespace Zr::Board {
 constexpr UINT16 kEcDataPort = 0x62;
 constexpr UINT16 kEcCommandPort = 0x66;
 UINT8 EcRead(EcState &Ec, UINT16 Port);
-VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, UINT16 Port, UINT8 Value);
+VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, PdState &Pd, UINT16 Port, UINT8 Value);
 
 // Upper CMOS bank, ports 0x72 and 0x73.
 constexpr UINT16 kCmosIndexPort = 0x72;
@@ -52,6 +52,19 @@ enum class PcrPath : UINT8 { Mmio, Sideband };
 BOOLEAN PcrHolds(UINT8 PortId, UINT32 Offset);
 UINT32 PcrRead32(const PchState &Pch, UINT8 PortId, UINT32 Offset);
 VOID PcrWrite32(PchState &Pch, UINT8 PortId, UINT32 Offset, UINT32 Value, PcrPath Path);
+
+// Management engine: configuration space of 00:16.0 (its host interface
+// is BoardModel/MeHost.h).
+UINT64 MeReadConfig(const MeState &Me, UINT32 Offset, UINT32 Width);
+
+// PD controllers: the EC's mailbox at ports 0x244-0x25F and its handshake
+// register 0x65 (the flash is BoardModel/PdHost.h).
+constexpr UINT16 kPdMailboxFirstPort = 0x244;
+constexpr UINT8 kEcHandshakeRegister = 0x65;
+BOOLEAN PdOwnsPort(UINT16 Port);
+UINT8 PdMailboxRead(PdState &Pd, UINT16 Port);
+VOID PdMailboxWrite(PdState &Pd, UINT16 Port, UINT8 Value);
+VOID PdHandshake(EcState &Ec, PdState &Pd, UINT8 Value);
 
 }  // namespace Zr::Board
 

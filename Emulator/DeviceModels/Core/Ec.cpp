@@ -3,7 +3,7 @@
   (0x81) through the command port 0x66 and the data port 0x62. The model
   takes every byte at once, so the input buffer is never seen full unless a
   fault says so. Register 0xCF streams the battery's CT number when one is
-  set.
+  set. Register 0x65 is the PD controllers' handshake (PdControllers.cpp).
 **/
 
 #include "Devices.h"
@@ -44,7 +44,7 @@ VOID TakeCommand(EcState &Ec, UINT8 Command)
   }
 }
 
-VOID TakeData(EcState &Ec, EcCtNumberState &Ct, UINT8 Byte)
+VOID TakeData(EcState &Ec, EcCtNumberState &Ct, PdState &Pd, UINT8 Byte)
 {
   switch (Ec.Phase) {
   case EcReadAddress:
@@ -60,6 +60,9 @@ VOID TakeData(EcState &Ec, EcCtNumberState &Ct, UINT8 Byte)
     break;
   case EcWriteData:
     Ec.Ram[Ec.Address] = Byte;
+    if (Ec.Address == kEcHandshakeRegister) {
+      PdHandshake(Ec, Pd, Byte);
+    }
     Ec.Phase = EcIdle;
     break;
   default: break;  // a data byte nobody asked for
@@ -77,7 +80,7 @@ UINT8 EcRead(EcState &Ec, UINT16 Port)
   return Ec.Output;
 }
 
-VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, UINT16 Port, UINT8 Value)
+VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, PdState &Pd, UINT16 Port, UINT8 Value)
 {
   if (Port == kEcCommandPort) {
     Ec.CommandWrites++;
@@ -88,7 +91,7 @@ VOID EcWrite(EcState &Ec, EcCtNumberState &Ct, UINT16 Port, UINT8 Value)
   if (Port == kEcCommandPort) {
     TakeCommand(Ec, Value);
   } else {
-    TakeData(Ec, Ct, Value);
+    TakeData(Ec, Ct, Pd, Value);
   }
 }
 

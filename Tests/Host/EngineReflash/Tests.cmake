@@ -37,3 +37,28 @@ zr_add_host_test(EngineReflashClientTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MeUpdateClientTest.cpp
   LIBRARIES EngineReflashClient EngineReflashCore
   INF EngineReflash/EngineReflash.inf)
+
+# Update, promotion and restore end to end, over the board's ME model: the
+# callbacks, and the power cut at each persistent write in turn.
+add_library(EngineReflashFlow STATIC
+  "${ZR_ROOT}/EngineReflash/BoardStrap.cpp"
+  "${ZR_ROOT}/EngineReflash/BootDevices.cpp"
+  "${ZR_ROOT}/EngineReflash/EventLog.cpp"
+  "${ZR_ROOT}/EngineReflash/IshUpdate.cpp"
+  "${ZR_ROOT}/EngineReflash/MeFlash.cpp"
+  "${ZR_ROOT}/EngineReflash/MeGates.cpp"
+  "${ZR_ROOT}/EngineReflash/MeRecovery.cpp")
+target_link_libraries(EngineReflashFlow PUBLIC ZrHostFlags)
+target_include_directories(EngineReflashFlow PUBLIC "${ZR_ROOT}/EngineReflash")
+target_compile_options(EngineReflashFlow PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS}
+  "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/EngineReflashStrings.h")
+zr_add_host_test(EngineReflashPowerCutTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PowerCutTest.cpp
+  LIBRARIES EngineReflashFlow EngineReflashFiles EngineReflashClient EngineReflashCore DevFwUpdateLib
+            EngineReflashEmbeddedLib ZrBootOptionLib GpioPadAccessLib ZrCommonLib
+  INF EngineReflash/EngineReflash.inf)
+zr_add_host_test(EngineReflashUpdateFlowTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UpdateFlowTest.cpp
+  LIBRARIES EngineReflashFlow EngineReflashFiles EngineReflashClient EngineReflashCore DevFwUpdateLib
+            EngineReflashEmbeddedLib ZrBootOptionLib GpioPadAccessLib ZrCommonLib
+  INF EngineReflash/EngineReflash.inf)

@@ -101,6 +101,78 @@ struct EcCtNumberState {
   UINT8 Next;
 };
 
+/// The management engine: its host firmware status, its running partitions,
+/// the firmware-update session and the messages of its host interface. The
+/// host writes whole messages (HECI header, then the body) and reads the
+/// queued answers in the same form.
+struct MeState {
+  UINT8 Present;          ///< 0: no function 00:16.0
+  UINT8 CurrentState;     ///< HFSTS1 bits 3:0: 5 normal, 2 recovery, 4 disabled
+  UINT8 OperationMode;    ///< HFSTS1 bits 19:16; also the answer of the mode query
+  UINT8 StatusBits;       ///< bit 0: HFSTS1 bit 4, bit 1: HFSTS2 bit 6
+  UINT8 LocalUpdateRule;  ///< rule 7
+  UINT8 RuleLocked;       ///< the rule-lock query answers "in force"
+  UINT8 FaultEndStatus;   ///< nonzero: an update ends with this status and changes nothing
+  UINT8 FaultEndNever;    ///< an update never ends (power can be cut meanwhile)
+  UINT16 Ftpr[4];         ///< running version: major, minor, hotfix, build
+  UINT16 Ishc[4];
+  UINT8 SensorHubFirst;
+  UINT8 SensorHubVersion;  ///< the calibration version the hub reports
+  UINT16 PdtLength;        ///< bytes of the last calibration file
+  UINT32 Refused;          ///< messages answered with an error
+  UINT32 FullUpdates;      ///< updates that took
+  UINT32 PartialUpdates;
+  UINT32 PdtWrites;
+  UINT8 SessionOpen;  ///< START taken, END not yet
+  UINT8 SessionType;  ///< 0 full, 1 partial
+  UINT8 Interrupted;  ///< the host interface was reset during a session
+  UINT8 EndPending;   ///< END taken, its answer not yet queued
+  UINT32 SessionName;
+  UINT32 SessionTotal;
+  UINT32 SessionReceived;
+  UINT32 QueueHead;  ///< dwords of Queue: next to read
+  UINT32 QueueTail;  ///< next free
+  UINT8 Connected;   ///< bit n: the client at ME address n is connected
+  UINT8 Reserved0[23];
+  UINT8 Pdt[ZR_BOARD_ME_PDT_CAPACITY];
+  UINT32 Queue[ZR_BOARD_ME_QUEUE_DWORDS];
+  UINT8 Received[ZR_BOARD_ME_IMAGE_CAPACITY];
+};
+
+/// One PD controller as the platform's inventory describes it, and its flash.
+struct PdControllerState {
+  UINT8 Present;
+  UINT8 I2cAddress;  ///< 8-bit form
+  UINT8 Kind;
+  UINT8 EcHandshake;
+  UINT8 SingleImage;
+  UINT8 ImageState;  ///< 2: running its image; 0: needs recovery
+  UINT8 DeviceMode;  ///< the EC mailbox answer
+  UINT8 FaultFlash;  ///< nonzero: flashing fails with this detail code
+  UINT16 SiliconId;
+  UINT16 Version[4];
+  UINT8 Progress;  ///< of the running flash, 100 when done
+  UINT8 Reserved0;
+  UINT32 Flashes;  ///< flashes that took
+  UINT32 Attempts;
+  UINT8 DeviceGuid[16];
+  CHAR8 Name[32];
+  UINT8 Location[5];
+  UINT8 ModuleType;
+  UINT8 Reserved1[2];
+};
+
+/// The PD controllers, the EC's I/O mailbox at ports 0x244-0x25F that
+/// reads a controller's device mode, and the EC's handshake register 0x65.
+struct PdState {
+  PdControllerState Controllers[ZR_BOARD_PD_CONTROLLERS];
+  UINT8 Mailbox[ZR_BOARD_PD_MAILBOX_SIZE];
+  UINT8 HandshakeBusy;  ///< EC RAM 0x65 keeps what was written
+  UINT8 HandshakeCount;
+  UINT8 Reserved0[2];
+  UINT8 Handshakes[ZR_BOARD_PD_HANDSHAKE_LOG];  ///< the last values written to 0x65
+};
+
 struct BoardState {
   StateHeader Header;
   EcState Ec;
@@ -108,6 +180,8 @@ struct BoardState {
   PchState Pch;
   KbcState Kbc;
   EcCtNumberState EcCt;
+  MeState Me;
+  PdState Pd;
 };
 
 #pragma pack(pop)
@@ -145,6 +219,51 @@ static_assert(OFFSET_OF(BoardState, Kbc.VersionQueries) == ZR_BOARD_KBC_VERSION_
 static_assert(OFFSET_OF(BoardState, EcCt.Characters) == ZR_BOARD_EC_CT_CHARACTERS);
 static_assert(OFFSET_OF(BoardState, EcCt.Length) == ZR_BOARD_EC_CT_LENGTH);
 static_assert(OFFSET_OF(BoardState, EcCt.Next) == ZR_BOARD_EC_CT_NEXT);
+static_assert(OFFSET_OF(BoardState, Me.Present) == ZR_BOARD_ME_PRESENT);
+static_assert(OFFSET_OF(BoardState, Me.CurrentState) == ZR_BOARD_ME_CURRENT_STATE);
+static_assert(OFFSET_OF(BoardState, Me.OperationMode) == ZR_BOARD_ME_OPERATION_MODE);
+static_assert(OFFSET_OF(BoardState, Me.StatusBits) == ZR_BOARD_ME_STATUS_BITS);
+static_assert(OFFSET_OF(BoardState, Me.LocalUpdateRule) == ZR_BOARD_ME_LOCAL_UPDATE_RULE);
+static_assert(OFFSET_OF(BoardState, Me.RuleLocked) == ZR_BOARD_ME_RULE_LOCKED);
+static_assert(OFFSET_OF(BoardState, Me.FaultEndStatus) == ZR_BOARD_ME_FAULT_END_STATUS);
+static_assert(OFFSET_OF(BoardState, Me.FaultEndNever) == ZR_BOARD_ME_FAULT_END_NEVER);
+static_assert(OFFSET_OF(BoardState, Me.Ftpr) == ZR_BOARD_ME_FTPR);
+static_assert(OFFSET_OF(BoardState, Me.Ishc) == ZR_BOARD_ME_ISHC);
+static_assert(OFFSET_OF(BoardState, Me.SensorHubFirst) == ZR_BOARD_ME_SENSOR_HUB_FIRST);
+static_assert(OFFSET_OF(BoardState, Me.SensorHubVersion) == ZR_BOARD_ME_SENSOR_HUB_VERSION);
+static_assert(OFFSET_OF(BoardState, Me.PdtLength) == ZR_BOARD_ME_PDT_LENGTH);
+static_assert(OFFSET_OF(BoardState, Me.Refused) == ZR_BOARD_ME_REFUSED);
+static_assert(OFFSET_OF(BoardState, Me.FullUpdates) == ZR_BOARD_ME_FULL_UPDATES);
+static_assert(OFFSET_OF(BoardState, Me.PartialUpdates) == ZR_BOARD_ME_PARTIAL_UPDATES);
+static_assert(OFFSET_OF(BoardState, Me.PdtWrites) == ZR_BOARD_ME_PDT_WRITES);
+static_assert(OFFSET_OF(BoardState, Me.SessionOpen) == ZR_BOARD_ME_SESSION_OPEN);
+static_assert(OFFSET_OF(BoardState, Me.Interrupted) == ZR_BOARD_ME_INTERRUPTED);
+static_assert(OFFSET_OF(BoardState, Me.SessionTotal) == ZR_BOARD_ME_SESSION_TOTAL);
+static_assert(OFFSET_OF(BoardState, Me.Pdt) == ZR_BOARD_ME_PDT);
+static_assert(OFFSET_OF(BoardState, Me.Queue) == ZR_BOARD_ME_QUEUE);
+static_assert(OFFSET_OF(BoardState, Me.Received) == ZR_BOARD_ME_RECEIVED);
+static_assert(sizeof(PdControllerState) == ZR_BOARD_PD_CONTROLLER_SIZE);
+static_assert(OFFSET_OF(BoardState, Pd.Controllers) == ZR_BOARD_PD_CONTROLLER);
+static_assert(OFFSET_OF(PdControllerState, Present) == ZR_BOARD_PD_PRESENT);
+static_assert(OFFSET_OF(PdControllerState, I2cAddress) == ZR_BOARD_PD_I2C_ADDRESS);
+static_assert(OFFSET_OF(PdControllerState, Kind) == ZR_BOARD_PD_KIND);
+static_assert(OFFSET_OF(PdControllerState, EcHandshake) == ZR_BOARD_PD_EC_HANDSHAKE);
+static_assert(OFFSET_OF(PdControllerState, SingleImage) == ZR_BOARD_PD_SINGLE_IMAGE);
+static_assert(OFFSET_OF(PdControllerState, ImageState) == ZR_BOARD_PD_IMAGE_STATE);
+static_assert(OFFSET_OF(PdControllerState, DeviceMode) == ZR_BOARD_PD_DEVICE_MODE);
+static_assert(OFFSET_OF(PdControllerState, FaultFlash) == ZR_BOARD_PD_FAULT_FLASH);
+static_assert(OFFSET_OF(PdControllerState, SiliconId) == ZR_BOARD_PD_SILICON_ID);
+static_assert(OFFSET_OF(PdControllerState, Version) == ZR_BOARD_PD_VERSION);
+static_assert(OFFSET_OF(PdControllerState, Flashes) == ZR_BOARD_PD_FLASHES);
+static_assert(OFFSET_OF(PdControllerState, Attempts) == ZR_BOARD_PD_ATTEMPTS);
+static_assert(OFFSET_OF(PdControllerState, DeviceGuid) == ZR_BOARD_PD_DEVICE_GUID);
+static_assert(OFFSET_OF(PdControllerState, Name) == ZR_BOARD_PD_NAME);
+static_assert(OFFSET_OF(PdControllerState, Location) == ZR_BOARD_PD_LOCATION);
+static_assert(OFFSET_OF(PdControllerState, ModuleType) == ZR_BOARD_PD_MODULE_TYPE);
+static_assert(OFFSET_OF(BoardState, Pd.Mailbox) == ZR_BOARD_PD_MAILBOX);
+static_assert(OFFSET_OF(BoardState, Pd.HandshakeBusy) == ZR_BOARD_PD_HANDSHAKE_BUSY);
+static_assert(OFFSET_OF(BoardState, Pd.HandshakeCount) == ZR_BOARD_PD_HANDSHAKE_COUNT);
+static_assert(OFFSET_OF(BoardState, Pd.Handshakes) == ZR_BOARD_PD_HANDSHAKES);
 
 }  // namespace Zr::Board
 

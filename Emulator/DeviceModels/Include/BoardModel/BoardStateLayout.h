@@ -10,8 +10,8 @@
 #define ZR_BOARD_STATE_LAYOUT_H_
 
 #define ZR_BOARD_STATE_MAGIC   0x5342525A  // "ZRBS"
-#define ZR_BOARD_STATE_VERSION 2
-#define ZR_BOARD_STATE_SIZE    0x5460
+#define ZR_BOARD_STATE_VERSION 3
+#define ZR_BOARD_STATE_SIZE    0x16A3C
 #define ZR_BOARD_FILE_SIZE     0x100000  // the shared memory behind it
 
 // Header
@@ -63,5 +63,60 @@
 #define ZR_BOARD_EC_CT_LENGTH     0x545E  // 0: register 0xCF is a plain RAM byte
 #define ZR_BOARD_EC_CT_NEXT       0x545F
 #define ZR_BOARD_EC_CT_CAPACITY   14
+
+// Management engine: function 00:16.0 and its host interface
+#define ZR_BOARD_ME_PRESENT            0x5460
+#define ZR_BOARD_ME_CURRENT_STATE      0x5461
+#define ZR_BOARD_ME_OPERATION_MODE     0x5462
+#define ZR_BOARD_ME_STATUS_BITS        0x5463  // bit 0: HFSTS1 bit 4, bit 1: HFSTS2 bit 6
+#define ZR_BOARD_ME_LOCAL_UPDATE_RULE  0x5464
+#define ZR_BOARD_ME_RULE_LOCKED        0x5465
+#define ZR_BOARD_ME_FAULT_END_STATUS   0x5466
+#define ZR_BOARD_ME_FAULT_END_NEVER    0x5467
+#define ZR_BOARD_ME_FTPR               0x5468  // 4 UINT16: major, minor, hotfix, build
+#define ZR_BOARD_ME_ISHC               0x5470  // 4 UINT16
+#define ZR_BOARD_ME_SENSOR_HUB_FIRST   0x5478
+#define ZR_BOARD_ME_SENSOR_HUB_VERSION 0x5479
+#define ZR_BOARD_ME_PDT_LENGTH         0x547A  // UINT16
+#define ZR_BOARD_ME_REFUSED            0x547C  // UINT32
+#define ZR_BOARD_ME_FULL_UPDATES       0x5480  // UINT32
+#define ZR_BOARD_ME_PARTIAL_UPDATES    0x5484  // UINT32
+#define ZR_BOARD_ME_PDT_WRITES         0x5488  // UINT32
+#define ZR_BOARD_ME_SESSION_OPEN       0x548C
+#define ZR_BOARD_ME_INTERRUPTED        0x548E
+#define ZR_BOARD_ME_SESSION_TOTAL      0x5494  // UINT32: bytes of the last update session
+#define ZR_BOARD_ME_PDT                0x54BC  // the last calibration file
+#define ZR_BOARD_ME_PDT_CAPACITY       0x400
+#define ZR_BOARD_ME_QUEUE              0x58BC  // answers waiting for the host
+#define ZR_BOARD_ME_QUEUE_DWORDS       0x400
+#define ZR_BOARD_ME_RECEIVED           0x68BC  // the image of the running update session
+#define ZR_BOARD_ME_IMAGE_CAPACITY     0x10000
+
+// PD controllers, the EC mailbox at ports 0x244-0x25F and EC RAM 0x65
+#define ZR_BOARD_PD_CONTROLLER      0x168BC  // controllers of PD_CONTROLLER_SIZE bytes
+#define ZR_BOARD_PD_CONTROLLERS     4
+#define ZR_BOARD_PD_CONTROLLER_SIZE 84
+#define ZR_BOARD_PD_PRESENT         0  // offsets inside a controller
+#define ZR_BOARD_PD_I2C_ADDRESS     1
+#define ZR_BOARD_PD_KIND            2
+#define ZR_BOARD_PD_EC_HANDSHAKE    3
+#define ZR_BOARD_PD_SINGLE_IMAGE    4
+#define ZR_BOARD_PD_IMAGE_STATE     5
+#define ZR_BOARD_PD_DEVICE_MODE     6
+#define ZR_BOARD_PD_FAULT_FLASH     7
+#define ZR_BOARD_PD_SILICON_ID      8   // UINT16
+#define ZR_BOARD_PD_VERSION         10  // 4 UINT16
+#define ZR_BOARD_PD_FLASHES         20  // UINT32
+#define ZR_BOARD_PD_ATTEMPTS        24  // UINT32
+#define ZR_BOARD_PD_DEVICE_GUID     28  // 16 bytes
+#define ZR_BOARD_PD_NAME            44  // 32 characters
+#define ZR_BOARD_PD_LOCATION        76  // 5 bytes
+#define ZR_BOARD_PD_MODULE_TYPE     81
+#define ZR_BOARD_PD_MAILBOX         0x16A0C
+#define ZR_BOARD_PD_MAILBOX_SIZE    28
+#define ZR_BOARD_PD_HANDSHAKE_BUSY  0x16A28
+#define ZR_BOARD_PD_HANDSHAKE_COUNT 0x16A29
+#define ZR_BOARD_PD_HANDSHAKES      0x16A2C  // the last 16 values written to 0x65
+#define ZR_BOARD_PD_HANDSHAKE_LOG   16
 
 #endif

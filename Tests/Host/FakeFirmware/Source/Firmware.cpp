@@ -305,6 +305,9 @@ EFI_STATUS Firmware::Enter(std::string_view Service, std::string_view Detail)
   if (!Detail.empty()) {
     Count(std::string(Service) + "#" + std::string(Detail));
   }
+  if (mEnterHook) {
+    mEnterHook(Service, Detail);
+  }
   for (Failure &Entry : mFailures) {
     if ((Entry.Service != Service) || (!Entry.Detail.empty() && (Entry.Detail != Detail))) {
       continue;

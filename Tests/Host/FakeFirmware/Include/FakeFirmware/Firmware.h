@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,6 +121,12 @@ public:
   EFI_STATUS Enter(std::string_view Service, std::string_view Detail = {});
   /// Notable calls of platform protocols, in order ("AcquireConsole", ...).
   std::vector<std::string> &Journal() { return mJournal; }
+  /// Runs at every Enter, after the count: a test may throw from it, so that
+  /// the machine stops right there (a power cut).
+  void OnEnter(std::function<void(std::string_view Service, std::string_view Detail)> Hook)
+  {
+    mEnterHook = std::move(Hook);
+  }
 
   //
   // Pool and pages. Pool is filled with 0xAF on allocation: it is not zeroed.
@@ -276,6 +283,7 @@ private:
   VOID RemoveHandle(Handle *Owner);
 
   std::vector<std::string> mJournal;
+  std::function<void(std::string_view, std::string_view)> mEnterHook;
   std::map<std::string, UINT64, std::less<>> mCallCounts;
   std::vector<Failure> mFailures;
 
