@@ -6,6 +6,7 @@ import struct
 import uuid
 import zlib
 
+from Emulator.Machine import update_images as images
 from Emulator.Machine import varstore
 
 DESCRIPTION = ("Camera firmware update at the first boot: method=direct flashes the ISP (family k) over USB, "
@@ -20,7 +21,7 @@ VENDOR_ID, PRODUCT_ID = 0x1BCF, 0x2B8A
 
 
 def update_image(guid: uuid.UUID, version: int, payload: bytes) -> bytes:
-    """An UpdateImageHeader entry: capsule header, version, then the payload."""
+    """A bundle entry: capsule header, version, then the payload."""
     return guid.bytes_le + struct.pack("<IIII", 32, 0, 32 + len(payload), version) + payload
 
 
@@ -53,11 +54,8 @@ def prepare(run, method: str = "direct", release: str = "0100", version: str = "
     if not version:
         return  # no image: the camera as it is
     if method == "direct":
-        inner = update_image(DIRECT_GUID, new, direct_payload(new))
-        images = update_image(DIRECT_GUID, new, inner)
+        guid, inner = DIRECT_GUID, update_image(DIRECT_GUID, new, direct_payload(new))
     else:
-        inner = update_image(FMP_GUID, new, struct.pack("<I", new) + bytes(60))
-        images = update_image(FMP_GUID, new, inner)
-    path = run.dir / "update-images.bin"
-    path.write_bytes(images)
-    run.fw_cfg("opt/zr/update-images", file=path)
+        guid, inner = FMP_GUID, update_image(FMP_GUID, new, struct.pack("<I", new) + bytes(60))
+    pem, _ = images.update_keys(run)
+    images.hand_over(run, 0, images.wrap(pem, str(guid).upper(), inner, new))

@@ -5,6 +5,7 @@ from __future__ import annotations
 import struct
 import uuid
 
+from Emulator.Machine import update_images as images
 from Emulator.Machine import varstore
 
 DESCRIPTION = ("Touchpad firmware update at the first boot: vendor=04f3 or 06cb, record=the version in "
@@ -22,8 +23,5 @@ def prepare(run, vendor: str = "04f3", record: str = "15000000", version: str = 
     run.variable("ZrClickPadVidPid", SETUP_GUID, struct.pack("<HH", 0x1234, vid), varstore.NV_BS_RT)
     run.variable("ZrClickPadDeviceInfo", SETUP_GUID, struct.pack("<HII", vid, current, 0), varstore.NV_BS_RT)
     payload = bytes(16) + struct.pack("<I", new) + bytes(44)
-    guid = IMAGE_GUIDS[vid]
-    image = guid.bytes_le + struct.pack("<IIII", 32, 0, 32 + len(payload), new) + payload
-    path = run.dir / "update-images.bin"
-    path.write_bytes(image)
-    run.fw_cfg("opt/zr/update-images", file=path)
+    pem, _ = images.update_keys(run)
+    images.hand_over(run, 0, images.wrap(pem, str(IMAGE_GUIDS[vid]).upper(), payload, new))
