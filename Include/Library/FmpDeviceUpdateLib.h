@@ -1,8 +1,8 @@
 /** @file
   What the device updaters that flash through a vendor's FMP driver share:
   starting that driver from the own firmware volume, finding its FMP
-  instance, the progress callback handed to SetImage and the
-  pending-update-command status.
+  instance and the progress callback handed to SetImage. Also the
+  pending-update-command status, which the PD updater reads as well.
 **/
 
 #ifndef ZR_FMP_DEVICE_UPDATE_LIB_H_
