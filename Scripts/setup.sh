@@ -22,6 +22,7 @@ packages=(
   python3-pytest python3-pytest-xdist python3-pexpect python3-pyftpdlib
   libgtest-dev libgmock-dev cmake ninja-build clang llvm openssl clang-format imagemagick dmidecode
   edid-decode
+  libssl-dev
 )
 if [ "${1:-}" = "--gui" ]; then
   packages+=(qemu-system-gui)

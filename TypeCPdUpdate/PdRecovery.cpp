@@ -7,8 +7,8 @@
 #include "TypeCPdUpdate.h"
 
 extern "C" {
-#include <Guid/ZrSetupVariables.h>
 #include <Library/DevFwUpdateLib.h>
+#include <Library/FmpDeviceUpdateLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -107,10 +107,7 @@ VOID EFIAPI RecoverPdControllers(EFI_EVENT Event, VOID *)
 VOID ScheduleRecovery()
 {
   UINT32 CommandStatus = 0;
-  UINTN Size = sizeof CommandStatus;
-  if (!EFI_ERROR(
-        gRT->GetVariable(MutableText(u"FwUpdateCmdSts"_c16), &gZrSetupVariableGuid, nullptr, &Size, &CommandStatus)) &&
-      ((CommandStatus & kRecoveryDisabled) != 0)) {
+  if (!EFI_ERROR(ReadFwUpdateCmdSts(&CommandStatus)) && ((CommandStatus & kRecoveryDisabled) != 0)) {
     return;
   }
   UINTN Count = 0;

@@ -23,6 +23,7 @@ declare -A sources=(
   [load_option]="LoadOptionFuzz.cpp ../../Library/ZrBootOptionLib/LoadOptionFormat.cpp ../../Library/ZrBootOptionLib/DevicePathNodes.cpp"
   [device_path]="DevicePathFuzz.cpp ../../Library/ZrBootOptionLib/DevicePathNodes.cpp ../../Library/ZrBootOptionLib/PathInstances.cpp"
   [diag_text]="DiagTextFuzz.cpp DiagFuzzSupport.cpp ../../RemoteDiagRunner/DiagText.cpp"
+  [camera_image]="CameraImageFuzz.cpp CameraFuzzSupport.cpp ../../Emulator/DeviceModels/Core/CameraIsp.cpp $(printf '../../CameraFwUpdate/%s.cpp ' BankFamilyFlash BigNumber CameraImageFormat CameraRsa DigestRecovery DualBankUpdate DualRegionFlash FlashCore IspTransport OnePassFlash Sha256 SpiFlash CameraDiscovery)"
   [me_image]="MeImageFuzz.cpp ../../EngineReflash/MeImageLayout.cpp"
   [me_reply]="MeReplyFuzz.cpp ../../EngineReflash/MeReplies.cpp ../../EngineReflash/MeImageLayout.cpp"
   [capsule]="CapsuleFuzz.cpp ../../Library/DevFwUpdateLib/DeviceImageLayout.cpp ../../EngineReflash/UpdateImages.cpp"
@@ -39,6 +40,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   -fno-exceptions -fno-rtti -fshort-wchar -D_Static_assert=static_assert "-DEFIAPI="
   -Wall -Werror -Wno-unused-function
   -I"$root/Include" -I"$root/Library/ZrBootOptionLib" -I"$root/ReimageAgent" -I"$root/RemoteDiagRunner"
+  -I"$root/CameraFwUpdate" -I"$root/Emulator/DeviceModels/Include"
   -I"$root/EngineReflash" -I"$root/Library/DevFwUpdateLib" -I"$root/TypeCPdUpdate"
   -I"$root/SettingsSmm/UsbFactoryConfigSmm" -I"$root/DisplayBringup"
   -I"$root/ConfigForms"

@@ -91,6 +91,31 @@ def forms_package_list() -> bytes:
     return bytes(16) + struct.pack("<I", 20 + len(package) + len(end)) + package + end
 
 
+def camera_bank_image() -> bytes:
+    """A kind-3 image of version 0x300 for the banked camera, with a trailer."""
+    image = bytearray(b"\x5c" * 0x9000)
+    image[0:2] = b"\x95\x28"
+    image[6:9] = bytes([2, 0xFF, 0xFF])
+    image[12:24] = struct.pack(">III", 0x200, 0x10000, 1)
+    image[56:68] = struct.pack(">III", 0x100, 0x40000, 1)
+    image[0x3128:0x3138] = struct.pack(">IIII", 0x6000, 0, 0x300, 0)
+    return bytes(image) + bytes(160)
+
+
+def camera_region_image() -> bytes:
+    image = bytearray(b"\x33" * 0x4000)
+    image[0x100:0x102] = b"DZ"
+    image[0x200:0x20E] = bytes([0x12, 1, 0, 2, 0xEF, 2, 1, 0x40, 0xCF, 0x1B, 0x12, 0x0B, 1, 1])
+    return bytes(image)
+
+
+def camera_single_image() -> bytes:
+    image = bytearray(b"\x41" * 0x3000)
+    image[0x100:0x102] = b"\x95\x27"
+    image[0x124:0x128] = b"\xff" * 4
+    return bytes(image) + bytes(160)
+
+
 SEEDS = {
     "setup_forms": [config_request(), forms_package_list()],
     "load_option": [
@@ -102,6 +127,12 @@ SEEDS = {
     "device_path": [
         bytes([len(PCI + SATA + HD)]) + PCI + SATA + HD + PCI + SATA + HD + END_INSTANCE + PCI + HD + END,
         bytes([0]) + HD + FILE + END,
+    ],
+    "camera_image": [
+        bytes([7, 0]) + camera_bank_image(),
+        bytes([5, 1]) + camera_region_image(),
+        bytes([6, 2]) + camera_single_image(),
+        bytes([0, 3]) + b"\x89\x17" + bytes(0x2000),
     ],
     "recovery_parsing": [
         b"zr recovery set agent_version=12\n"

@@ -12,7 +12,8 @@
 
   An image is a 32-byte update header, a 256-byte signature (PKCS #1 v1.5
   over the SHA-256 of the header and of everything from byte 288 on) and
-  its payload. Images are handed over at LatePostPhaseSignal to every
+  its payload. The manager appears at EndOfDxe, once every device driver
+  waits for it. Images are handed over at LatePostPhaseSignal to every
   callback registered for their GUID; the one for "MePending" is first
   stored as MePending.BIN in the DEVFW folder of a volume. The outcome is
   kept as the variable ZrLastAttempt under the device's GUID
@@ -25,6 +26,7 @@
 **/
 
 extern "C" {
+#include <Guid/EventGroup.h>
 #include <Guid/FileInfo.h>
 #include <Library/BaseCryptLib.h>
 #include <Library/BaseLib.h>
@@ -428,6 +430,29 @@ VOID InstallDeviceUpdater(UINTN Index)
   gBS->InstallProtocolInterface(&Handle, &gZrDeviceUpdaterProtocolGuid, EFI_NATIVE_INTERFACE, &Updaters[Index]);
 }
 
+/// The manager and its services appear at EndOfDxe: the camera driver
+/// learns of the manager only from its installation.
+VOID EFIAPI OnEndOfDxe(EFI_EVENT Event, VOID *)
+{
+  gBS->CloseEvent(Event);
+  EFI_HANDLE Handle = nullptr;
+  EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(
+    &Handle, &gZrFirmwareUpdateManagerProtocolGuid, &mManager, &gZrImageSizeLimitProtocolGuid, &mSizeLimit,
+    &gZrBatteryInfoProtocolGuid, &mBattery, &gZrAcAdapterProtocolGuid, &mAcAdapter, nullptr);
+  DEBUG((DEBUG_INFO, "ZR-UPDATE manager: %r\n", Status));
+  if (EFI_ERROR(Status)) {
+    return;
+  }
+  // After the manager: the PD updater registers as soon as it sees the list.
+  InstallPdInventory();
+  // The signal comes and goes at once: only its installation is seen.
+  EFI_EVENT Late = nullptr;
+  static VOID *Registration = nullptr;
+  if (!EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnLatePostPhase, nullptr, &Late))) {
+    gBS->RegisterProtocolNotify(&gZrLatePostPhaseSignalGuid, Late, &Registration);
+  }
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI UpdateManagerDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
@@ -442,19 +467,6 @@ extern "C" EFI_STATUS EFIAPI UpdateManagerDxeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
     FreePool(Key);
   }
   LoadPowerSettings();
-
-  EFI_HANDLE Handle = nullptr;
-  EFI_STATUS Status = gBS->InstallMultipleProtocolInterfaces(
-    &Handle, &gZrFirmwareUpdateManagerProtocolGuid, &mManager, &gZrImageSizeLimitProtocolGuid, &mSizeLimit,
-    &gZrBatteryInfoProtocolGuid, &mBattery, &gZrAcAdapterProtocolGuid, &mAcAdapter, nullptr);
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  // After the manager: the PD updater registers as soon as it sees the list.
-  InstallPdInventory();
-  // The signal comes and goes at once: only its installation is seen.
   EFI_EVENT Event = nullptr;
-  static VOID *Registration = nullptr;
-  Status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnLatePostPhase, nullptr, &Event);
-  return EFI_ERROR(Status) ? Status : gBS->RegisterProtocolNotify(&gZrLatePostPhaseSignalGuid, Event, &Registration);
+  return gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnEndOfDxe, nullptr, &gEfiEndOfDxeEventGroupGuid, &Event);
 }

@@ -212,12 +212,12 @@ extern "C" EFI_STRING EFIAPI HiiGetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_I
   return Text.Release();
 }
 
-/// As EDK II's: the string in Language, or in every language of the package
-/// when Language is NULL. StringId 0 (a new string) is not supported here.
+/// With no language, every language of the package but the x-UEFI ones, as
+/// EDK II's HiiLib does.
 extern "C" EFI_STRING_ID EFIAPI HiiSetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, CONST EFI_STRING String,
                                              CONST CHAR8 *Language)
 {
-  if ((HiiHandle == nullptr) || (String == nullptr) || (StringId == 0)) {
+  if ((HiiHandle == nullptr) || (StringId == 0) || (String == nullptr)) {
     return 0;
   }
   if (Language != nullptr) {
@@ -228,14 +228,18 @@ extern "C" EFI_STRING_ID EFIAPI HiiSetString(EFI_HII_HANDLE HiiHandle, EFI_STRIN
   if (Supported.Pointer == nullptr) {
     return 0;
   }
-  std::string All(Supported.Pointer);
-  for (size_t Start = 0; Start < All.size();) {
-    size_t End = All.find(';', Start);
-    std::string One = All.substr(Start, (End == std::string::npos) ? std::string::npos : End - Start);
-    if (EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, One.c_str(), String, nullptr))) {
+  std::string List(Supported.Pointer);
+  for (size_t Start = 0; Start <= List.size();) {
+    size_t End = List.find(';', Start);
+    std::string One = List.substr(Start, (End == std::string::npos) ? std::string::npos : End - Start);
+    if (!One.empty() && (One.rfind("x-UEFI", 0) != 0) &&
+        EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, One.c_str(), String, nullptr))) {
       return 0;
     }
-    Start = (End == std::string::npos) ? All.size() : End + 1;
+    if (End == std::string::npos) {
+      break;
+    }
+    Start = End + 1;
   }
   return StringId;
 }
