@@ -13,6 +13,7 @@ import http.server
 import os
 import pathlib
 import socket
+import struct
 import subprocess
 import sys
 import threading

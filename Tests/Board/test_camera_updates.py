@@ -100,5 +100,12 @@ def test_camera_version_is_shown_in_setup(board_factory):
     wait_screen(board, r"ADVANCED SYSTEM INFORMATION")
     select(board, "ADVANCED SYSTEM INFORMATION")
     board.send_key("enter")
-    # The prompt wraps: its value stands on the first line.
-    wait_screen(board, r"Integrated Camera Firmware\s+0A1F")
+    # The item may stand below the first screenful; the prompt wraps, its
+    # value stands on the first line.
+    shown = r"Integrated Camera Firmware\s+0A1F"
+    for _ in range(8):
+        board.settle()
+        if re.search(shown, board.screen_text()):
+            break
+        board.send_key("pagedown")
+    wait_screen(board, shown)
