@@ -62,7 +62,8 @@ class Board:
         self.pid = self.console.pid
         self.console.logfile_read = self.terminal
         try:
-            self.qmp = Qmp(str(run.qmp_path), alive=self.console.isalive)
+            # Several boards start at once on a loaded machine: QEMU may take a while.
+            self.qmp = Qmp(str(run.qmp_path), timeout=60 * _scale(), alive=self.console.isalive)
         except QmpError:
             tail = self._console_tail()
             self._stop()
