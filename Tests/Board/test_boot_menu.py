@@ -10,8 +10,6 @@ import struct
 import time
 import uuid
 
-import pytest
-
 from Emulator.Scenarios import boot_menu
 from lib.board import BoardError
 
