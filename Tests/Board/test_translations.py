@@ -9,8 +9,8 @@ LANGUAGES = ("en-US", "da-DA", "de-DE", "es-ES", "fi-FI", "fr-FR", "it-IT", "ja-
              "sv-SV", "zh-CN", "zh-TW", "ru-RU")
 # The board data driver carries only the language names, without Russian.
 NAMES_ONLY = {"BoardDataDxe/BoardDataDxeStrings.uni": tuple(l for l in LANGUAGES if l != "ru-RU")}
-# Packages still carrying English alone; each leaves this list with its translations.
-ENGLISH_ONLY = {
+# Packages whose translations are still coming: only the languages they declare are checked.
+PARTIAL = {
     "ConfigForms/ConfigFormsStrings.uni",
 }
 # Escapes that shape a dialog: its line breaks and quoted button names.
@@ -21,11 +21,14 @@ TEXT = re.compile(r'#language\s+([\w-]+)\s+"((?:[^"\\]|\\.)*)"')
 
 
 def packages():
-    """The deliverables' .uni files; the emulator's own stand-ins are not ours to ship."""
+    """The deliverables' string packages, each its .uni file read together with the files of a Translations
+    folder beside it (one a language); the emulator's own stand-ins are not ours to ship."""
     for path in sorted(ROOT.rglob("*.uni")):
         relative = path.relative_to(ROOT).as_posix()
-        if not relative.startswith(("Emulator/", "Tests/", "Build/")):
-            yield relative, path
+        if path.parent.name == "Translations" or relative.startswith(("Emulator/", "Tests/", "Build/")):
+            continue
+        text = "\n".join(read(part) for part in [path, *sorted(path.parent.glob("Translations/*.uni"))])
+        yield relative, text
 
 
 def read(path: pathlib.Path) -> str:
@@ -34,26 +37,35 @@ def read(path: pathlib.Path) -> str:
 
 
 def strings(text: str) -> dict[str, dict[str, str]]:
-    return {m.group(1): dict(TEXT.findall(m.group(2))) for m in STRING.finditer(text)}
+    """Texts by string name and language; a name defined again (in a translation file) adds its languages."""
+    found: dict[str, dict[str, str]] = {}
+    for m in STRING.finditer(text):
+        found.setdefault(m.group(1), {}).update(TEXT.findall(m.group(2)))
+    return found
+
+
+def declared(text: str) -> tuple[str, ...]:
+    return tuple(re.findall(r"#langdef\s+([\w-]+)", text))
 
 
 def test_every_package_declares_every_language():
     wrong = []
-    for relative, path in packages():
-        wanted = NAMES_ONLY.get(relative, ("en-US",) if relative in ENGLISH_ONLY else LANGUAGES)
-        declared = tuple(re.findall(r"#langdef\s+([\w-]+)", read(path)))
-        if sorted(declared) != sorted(wanted):
-            wrong.append(f"{relative}: {sorted(set(wanted) ^ set(declared))}")
+    for relative, text in packages():
+        languages = declared(text)
+        wanted = NAMES_ONLY.get(relative, languages if relative in PARTIAL else LANGUAGES)
+        if sorted(languages) != sorted(wanted) or not set(languages) <= set(LANGUAGES):
+            wrong.append(f"{relative}: {sorted(set(wanted) ^ set(languages))}")
     assert not wrong, "languages missing or extra:\n" + "\n".join(wrong)
 
 
 def test_every_text_is_in_every_language_with_the_english_specifiers():
     missing, mismatched = [], []
-    for relative, path in packages():
-        languages = ("en-US",) if relative in ENGLISH_ONLY else LANGUAGES
-        for name, texts in strings(read(path)).items():
+    for relative, text in packages():
+        languages = declared(text) if relative in PARTIAL else LANGUAGES
+        for name, texts in strings(text).items():
             english = texts.get("en-US")
-            absent = [l for l in languages if l not in texts]
+            # An empty English text needs no translation: the tools carry it into every language.
+            absent = [l for l in languages if l not in texts and english != ""]
             if absent:
                 missing.append(f"{relative} {name}: {', '.join(absent)}")
             if english is None:
@@ -68,8 +80,8 @@ def test_every_text_is_in_every_language_with_the_english_specifiers():
 
 def test_every_text_keeps_the_english_line_breaks_quotes_and_edge_spaces():
     wrong = []
-    for relative, path in packages():
-        for name, texts in strings(read(path)).items():
+    for relative, text in packages():
+        for name, texts in strings(text).items():
             english = texts.get("en-US")
             if english is None:
                 continue
