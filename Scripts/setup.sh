@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Prepares this machine for building and testing ZrPkg: Debian packages and
-# the EDK II source tree under Build/. Safe to run again; it skips what is done.
+# Prepares this machine for building and testing ZrPkg: Debian packages, the
+# EDK II source tree and a Debian kernel for the recovery test under Build/. Safe to run again; it skips what is done.
 # With --gui it also installs QEMU's window front ends, for `make run` on a
 # desktop.
 set -euo pipefail
@@ -90,6 +90,27 @@ if [ ! -x "$src/edk2/BaseTools/Source/C/bin/GenFw" ]; then
   say "building BaseTools"
   make -s -C "$src/edk2/BaseTools" -j"$(nproc)" >"$build/basetools.log" 2>&1 \
     || fail "BaseTools build failed, see Build/basetools.log"
+fi
+
+# Debian's own kernel, busybox and EFI stub: the recovery test starts a real
+# operating system from the RAM disk. apt checks each package against the
+# signed index.
+debian="$build/debian"
+if [ ! -f "$debian/linuxx64.efi.stub" ]; then
+  say "fetching Debian's kernel, busybox and EFI stub"
+  kernel=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
+  [ -n "$kernel" ] || fail "no kernel package behind linux-image-amd64"
+  rm -rf "$debian" && mkdir -p "$debian/debs" "$debian/root"
+  (cd "$debian/debs" && apt-get -o APT::Sandbox::User=root download -qq "$kernel" busybox-static systemd-boot-efi) \
+    || fail "could not download $kernel, busybox-static and systemd-boot-efi"
+  for deb in "$debian"/debs/*.deb; do dpkg-deb -x "$deb" "$debian/root"; done
+  release=${kernel#linux-image-}
+  cp "$debian/root/boot/vmlinuz-$release" "$debian/vmlinuz"
+  cp "$debian/root/lib/modules/$release/kernel/fs/efivarfs/efivarfs.ko" "$debian/efivarfs.ko"
+  cp "$debian/root/bin/busybox" "$debian/busybox"
+  cp "$debian/root/usr/lib/systemd/boot/efi/linuxx64.efi.stub" "$debian/linuxx64.efi.stub.tmp"
+  rm -rf "$debian/root" "$debian/debs"
+  mv "$debian/linuxx64.efi.stub.tmp" "$debian/linuxx64.efi.stub"
 fi
 
 echo "$edk2_version-$(sha256sum "$0" | cut -c1-16)" > "$stamp"

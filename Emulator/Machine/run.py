@@ -13,6 +13,7 @@ import os
 import pathlib
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,6 +26,7 @@ from . import varstore
 REPO = pathlib.Path(__file__).resolve().parents[2]
 QEMU = "qemu-system-x86_64"
 BOARD_MODELS = "Emulator.DeviceModels.board"
+SETUP_VARIABLE_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 # Unix socket paths are limited to 108 bytes; deeper run dirs keep their
 # sockets in a short temporary folder instead.
 _SOCKET_PATH_MAX = 100
@@ -200,6 +202,10 @@ class Run:
         if self._sealed:
             return
         self._sealed = True
+        if not any(name == "ZrClickPadVidPid" for name, *_ in self._variables):
+            # The notebook's touchpad as its platform reports it: without it the
+            # touchpad updater would find work pending on every boot.
+            self.variable("ZrClickPadVidPid", SETUP_VARIABLE_GUID, struct.pack("<HH", 0x3148, 0x04F3))
         if self._variables:
             store = varstore.VarStore.load(self.vars_path)
             for name, guid, data, attributes in self._variables:

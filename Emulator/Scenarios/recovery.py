@@ -19,6 +19,7 @@ import sys
 import threading
 import time
 
+from Emulator.Machine import debian_agent
 from Emulator.Scenarios import boot_menu
 
 DESCRIPTION = ("OS recovery: the user's request, the source menu, the manifest check, the RAM disk and the "
@@ -97,8 +98,8 @@ def sign(directory: pathlib.Path, pem: pathlib.Path, data: bytes) -> bytes:
 
 
 def source_files(run, directory: pathlib.Path, pem: pathlib.Path, *, version: int, bad_signature: bool,
-                 wrong_hash: str | None, extra_lines: str = "", bench_mib: int = 0) -> dict:
-    agent = agent_binary(run).read_bytes()
+                 wrong_hash: str | None, extra_lines: str = "", bench_mib: int = 0, agent: bytes | None = None) -> dict:
+    agent = agent_binary(run).read_bytes() if agent is None else agent
     payload = {AGENT_PATH: agent, "sources/readme.txt": b"recovery agent files\n"}
     # The bench's set: images of at most 64 MiB each, bench_mib in all.
     left, number = bench_mib * 1024 * 1024, 1
@@ -228,7 +229,7 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
             bad_signature: str = "", bad_hash: str = "", versions: str = "", policy: int = 0x3008,
             update_allowed: bool = False, fallback: str = "fail", info_log_size: int = 48,
             pending_trigger: int = 0, os_request: bool = False, malformed: str = "", drop: bool = False,
-            boot_failure: bool = False, bench: int = 0):
+            boot_failure: bool = False, bench: int = 0, agent: str = ""):
     """sources: comma-separated recovery sources among local, embedded and
     one network directory, http or ftp (which allows network recovery).
     bad_signature / bad_hash / malformed: the sources whose manifest is
@@ -238,7 +239,9 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
     boot_failure: recovery after a boot failure is on, the board is on its
     fast path, and the only disk of the boot order holds no loader.
     bench: MiB of images added to the local set, with the pool meter and
-    the copy's floor (make bench)."""
+    the copy's floor (make bench).
+    agent: "debian" makes the agent Debian's own kernel with a small
+    initramfs (fetched by Scripts/setup.sh) in place of the board's agent."""
     chosen = [s for s in sources.split(",") if s]
     network = [s for s in chosen if s in ("http", "ftp")]
     if len(network) > 1:
@@ -261,12 +264,19 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
                settings(request=request, policy=policy, embedded="embedded" in chosen, update_allowed=update_allowed,
                         fallback=fallback, url=url, bench=bench > 0))
 
+    agent_image = None
+    if agent == "debian":
+        if not debian_agent.available():
+            raise ValueError("Debian's kernel is missing under Build/debian (Scripts/setup.sh fetches it)")
+        agent_image = debian_agent.make_agent(directory)
+    elif agent:
+        raise ValueError(f"unknown agent {agent}")
     for name in chosen:
         files = source_files(run, directory, pem, version=version_of.get(name, 1),
                              bad_signature=name in spoiled_signature,
                              wrong_hash=AGENT_PATH if name in spoiled_hash else None,
                              extra_lines="this line is no entry\n" if name in spoiled_lines else "",
-                             bench_mib=bench if name == "local" else 0)
+                             bench_mib=bench if name == "local" else 0, agent=agent_image)
         if name == "local":
             run.disk("local", files, label="QK_EMR", kind="ahci", size_mb=64 + bench + bench // 8)
         elif name == "embedded":

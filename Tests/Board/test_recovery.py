@@ -6,8 +6,6 @@ import re
 import struct
 import time
 
-import pytest
-
 from Emulator.Machine.varstore import GLOBAL_VARIABLE, NV_BS_RT
 
 OS_RECOVERY_GUID = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0"
@@ -140,6 +138,23 @@ def test_os_request_runs_without_the_menu(board_factory):
     assert (5, 3, 0) in smm_notices(board)
 
 
+def test_recovery_into_debian_reads_the_published_variables_and_smbios(board_factory):
+    # Debian's own kernel and a busybox initramfs, packed as one EFI
+    # application, are the agent: checked, copied and started like any other.
+    board = board_factory("recovery", sources="local", agent="debian")
+    choose_local(board)
+    board.expect_text(r"ZR OS agent: Debian kernel 6\.\S+ started", timeout=300)
+    board.expect_text(r"OsRecoveryOSImageSrc: http://10\.0\.2\.100/images/os\.wim")
+    board.expect_text(r"OsRecoveryUsername: imaging")
+    board.expect_text(r"OsRecoveryPassword: set \(18 bytes\)")
+    board.expect_text(r"OsRecoveryManaged: 0x0 \(1 bytes\)")
+    board.expect_text(r"OsRecoveryConfigFlags: 0x5A \(4 bytes\)")
+    board.expect_text(r"dmi product_family: 7E1A_4420QL")
+    board.expect_text(r"dmi chassis_type: 10")  # notebook
+    board.expect_text(r"ZR OS agent: done", timeout=60)
+    assert_no_password(board)
+
+
 def test_pending_boot_failure_trigger_runs_without_the_menu(board_factory):
     board = board_factory("recovery", sources="local", request=0, pending_trigger=2)
     board.expect_text(AGENT_STARTED, timeout=240)
@@ -148,7 +163,6 @@ def test_pending_boot_failure_trigger_runs_without_the_menu(board_factory):
     assert (5, 2, 0) in smm_notices(board)
 
 
-@pytest.mark.skip(reason="with every deliverable on the board some pending work keeps each boot off the fast path, so the trigger is never set; under investigation")
 def test_boot_failure_on_the_fast_path_clears_it_and_restarts(board_factory):
     # The only disk has no loader. A new machine's first boot has work
     # pending (its device records are made) and takes the full path; on the

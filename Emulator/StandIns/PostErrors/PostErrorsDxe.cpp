@@ -8,6 +8,7 @@
 **/
 
 #include "ReportSpec.h"
+#include "../StatusCodeLog/StatusCodeListener.h"
 
 extern "C" {
 #include <Library/BaseLib.h>
@@ -65,12 +66,10 @@ EFI_STATUS EFIAPI OnStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE 
 
 VOID EFIAPI ListenToStatusCodes(EFI_EVENT Event, VOID *)
 {
-  EFI_RSC_HANDLER_PROTOCOL *Router = nullptr;
-  if (mListening ||
-      EFI_ERROR(gBS->LocateProtocol(&gEfiRscHandlerProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Router)))) {
+  if (mListening) {
     return;
   }
-  mListening = !EFI_ERROR(Router->Register(OnStatusCode, TPL_CALLBACK));
+  mListening = !EFI_ERROR(ListenToStatusCodesUntilExit(OnStatusCode, TPL_CALLBACK));
   if ((Event != nullptr) && mListening) {
     gBS->CloseEvent(Event);
   }

@@ -17,6 +17,7 @@
 **/
 
 #include "PoolMeter.h"
+#include "../StatusCodeLog/StatusCodeListener.h"
 #include "RecoveryBench.h"
 
 extern "C" {
@@ -324,14 +325,6 @@ EFI_STATUS EFIAPI OnStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE 
   return EFI_SUCCESS;
 }
 
-VOID ListenForBootFailures()
-{
-  EFI_RSC_HANDLER_PROTOCOL *Router = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gEfiRscHandlerProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Router)))) {
-    Router->Register(OnStatusCode, TPL_CALLBACK);
-  }
-}
-
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI RecoveryPlatformEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *)
@@ -356,7 +349,7 @@ extern "C" EFI_STATUS EFIAPI RecoveryPlatformEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   gBS->InstallProtocolInterface(&Marker, &gZrRecoverySmmReadyMarkerGuid, EFI_NATIVE_INTERFACE, nullptr);
   EFI_EVENT Event = nullptr;
   EfiCreateEventReadyToBootEx(TPL_CALLBACK, OnReadyToBoot, nullptr, &Event);
-  ListenForBootFailures();
+  ListenToStatusCodesUntilExit(OnStatusCode, TPL_CALLBACK);
   if (NumberSetting("bench", 0) != 0) {
     UINT8 Mark = 1;
     gRT->SetVariable(MutableText(kZrRecoveryBenchVariableName), const_cast<EFI_GUID *>(&kZrRecoveryBenchVariableGuid),
