@@ -143,7 +143,7 @@ def test_recovery_into_debian_reads_the_published_variables_and_smbios(board_fac
     # application, are the agent: checked, copied and started like any other.
     board = board_factory("recovery", sources="local", agent="debian")
     choose_local(board)
-    board.expect_text(r"ZR OS agent: Debian kernel 6\.\S+ started", timeout=300)
+    board.expect_text(r"ZR OS: Debian kernel 6\.\S+ started", timeout=300)
     board.expect_text(r"OsRecoveryOSImageSrc: http://10\.0\.2\.100/images/os\.wim")
     board.expect_text(r"OsRecoveryUsername: imaging")
     board.expect_text(r"OsRecoveryPassword: set \(18 bytes\)")
@@ -151,7 +151,7 @@ def test_recovery_into_debian_reads_the_published_variables_and_smbios(board_fac
     board.expect_text(r"OsRecoveryConfigFlags: 0x5A \(4 bytes\)")
     board.expect_text(r"dmi product_family: 7E1A_4420QL")
     board.expect_text(r"dmi chassis_type: 10")  # notebook
-    board.expect_text(r"ZR OS agent: done", timeout=60)
+    board.expect_text(r"ZR OS: done", timeout=60)
     assert_no_password(board)
 
 

@@ -64,8 +64,9 @@ def test_every_text_is_in_every_language_with_the_english_specifiers():
         languages = declared(text) if relative in PARTIAL else LANGUAGES
         for name, texts in strings(text).items():
             english = texts.get("en-US")
-            # An empty English text needs no translation: the tools carry it into every language.
-            absent = [l for l in languages if l not in texts and english != ""]
+            # Reserved slots are never shown; any other text missing in a
+            # language, even an empty one, would show as "!" there.
+            absent = [l for l in languages if l not in texts and not name.startswith("STR_SLOT_")]
             if absent:
                 missing.append(f"{relative} {name}: {', '.join(absent)}")
             if english is None:
