@@ -160,6 +160,7 @@ class Formset:
         self.default_stores = []
         self.references = collections.defaultdict(set)  # form id -> forms its references open
         self.covered = collections.defaultdict(set)  # varstore name -> byte offsets some question stores
+        self.numerics = []       # (question id, flags, minimum, maximum, size)
         store_names = {}
         form = None
         at = 0
@@ -175,6 +176,10 @@ class Formset:
                 self.forms[form] = word(op, 4)
             elif code in QUESTION_OPS:
                 self.questions.append((form, QUESTION_OPS[code], word(op, 6), word(op, 2), word(op, 4), op[12]))
+                if code == 0x07:  # numeric: its flags, minimum and maximum
+                    size = 1 << (op[13] & 0x03)
+                    self.numerics.append((word(op, 6), op[13], int.from_bytes(op[14:14 + size], "little"),
+                                          int.from_bytes(op[14 + size:14 + 2 * size], "little"), size))
                 width = stored_width(code, op)
                 if width and word(op, 8) in store_names:
                     self.covered[store_names[word(op, 8)]].update(range(word(op, 10), word(op, 10) + width))
@@ -331,6 +336,16 @@ def test_records_edited_through_the_browser_are_covered(formsets):
         for store, needed in records.items():
             missing = sorted(set(needed) - formsets[name].covered[store])
             assert not missing, f"{name} {store}: no question covers bytes {missing[:8]}"
+
+
+def test_numeric_ranges_are_read_as_stated(formsets):
+    # The browser compares a signed-decimal numeric with its range as signed numbers, and sets one that is
+    # out of range to its minimum when defaults are loaded: a maximum above the signed range would make
+    # every stored value "out of range" and lose it.
+    for name, formset in formsets.items():
+        for qid, flags, minimum, maximum, size in formset.numerics:
+            if flags & 0x30 == 0:  # signed decimal display
+                assert maximum < 1 << (8 * size - 1), f"{name} {qid:#x}: range {minimum}..{maximum} read as signed"
 
 
 @pytest.mark.xfail(strict=True, reason="the forms do not yet carry every stated question")
