@@ -265,6 +265,26 @@ def test_asset_tag_edited_saved_and_shown(board_factory, tmp_path):
     assert not any(board.variable("ZR_TAGS", SETUP_GUID).data[:162])
 
 
+def test_smbios_uuid_edited_and_saved(board_factory):
+    board = board_factory("setup", setup=lambda run: run.variable("E83D2AA9", FACTORY_GUID, bytes(range(0x10, 0x20))))
+    open_setup(board)
+    open_menu(board, "Main", r"Set Machine Unique Data")
+    select(board, "Set Machine Unique Data")
+    board.send_key("enter")
+    wait_screen(board, r"SMBIOS UUID")
+    select(board, "SMBIOS UUID")
+    board.send_key("enter")
+    wait_screen(board, r"Current Setting: 101112131415161718191A1B1C1D1E1F")
+    answer(board, "00112233445566778899AABBCCDDEEFF")
+    wait_screen(board, r"System IDs")
+    board.send_key("esc")
+    wait_screen(board, r"Save Changes and Exit")
+    select(board, "Save Changes and Exit")
+    board.send_key("enter")
+    open_setup(board)
+    assert board.variable("E83D2AA9", FACTORY_GUID).data == bytes.fromhex("00112233445566778899AABBCCDDEEFF")
+
+
 def confirm(board, form_line, question="Yes"):
     """Main's form_line, then its confirmation form's question."""
     select(board, form_line)

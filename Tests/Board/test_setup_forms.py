@@ -159,6 +159,9 @@ class Formset:
         self.guid = None
         self.default_stores = []
         self.references = collections.defaultdict(set)  # form id -> forms its references open
+        self.covered = collections.defaultdict(set)  # varstore name -> byte offsets some question stores
+        self.numerics = []       # (question id, flags, minimum, maximum, size)
+        store_names = {}
         form = None
         at = 0
         while at + 2 <= len(ifr):
@@ -173,10 +176,18 @@ class Formset:
                 self.forms[form] = word(op, 4)
             elif code in QUESTION_OPS:
                 self.questions.append((form, QUESTION_OPS[code], word(op, 6), word(op, 2), word(op, 4), op[12]))
+                if code == 0x07:  # numeric: its flags, minimum and maximum
+                    size = 1 << (op[13] & 0x03)
+                    self.numerics.append((word(op, 6), op[13], int.from_bytes(op[14:14 + size], "little"),
+                                          int.from_bytes(op[14 + size:14 + 2 * size], "little"), size))
+                width = stored_width(code, op)
+                if width and word(op, 8) in store_names:
+                    self.covered[store_names[word(op, 8)]].update(range(word(op, 10), word(op, 10) + width))
                 if code == 0x0F and length >= 15:
                     self.references[form].add(word(op, 13))
             elif code == VARSTORE_OP:
                 self.varstores.append((op[22:].split(b"\0")[0].decode("ascii"), guid_text(op[2:18]), word(op, 20)))
+                store_names[word(op, 18)] = self.varstores[-1][0]
             elif code == DEFAULTSTORE_OP:
                 self.default_stores.append(word(op, 4))
             elif code == GUID_OP and guid_text(op[2:18]) == TIANO:
@@ -186,6 +197,17 @@ class Formset:
                 else:
                     self.classes[kind] = word(op, 19)
             at += length
+
+
+def stored_width(code: int, op: bytes) -> int:
+    """Bytes of its varstore that a question loads and saves (0 for none)."""
+    if code in (0x05, 0x07):  # one-of, numeric: the size bits of their flags
+        return 1 << (op[13] & 0x03)
+    if code == 0x06:
+        return 1
+    if code == 0x1C:  # string: MaxSize characters
+        return 2 * op[14]
+    return 0
 
 
 def compiled(name: str) -> bytes:
@@ -298,6 +320,32 @@ def test_the_uefi_drivers_entry(formsets, strings):
     (form, kind, qid, prompt, _, flags), = formsets["UefiDriversFormset"].questions
     assert (form, kind, qid, flags & CALLBACK) == (0x1, "reference", 0xF001, CALLBACK)
     assert strings[prompt] == "3rd Party Option ROM Management"
+
+
+# Records that question handlers take from the browser and hand back whole, with the bytes that must reach
+# the variable on save: the browser loads and saves only the bytes some question covers.
+WHOLE_RECORDS = {
+    "MainFormset": {"ZR_TAGS": range(324), "ZR_MUD": range(414), "FactoryConfig": range(500), "BuildId": range(112),
+                    "E83D2AA9": range(16)},
+    "SecurityFormset": {"LidguardInfo": range(6)},  # the policy and the sensor state stored on submit
+}
+
+
+def test_records_edited_through_the_browser_are_covered(formsets):
+    for name, records in WHOLE_RECORDS.items():
+        for store, needed in records.items():
+            missing = sorted(set(needed) - formsets[name].covered[store])
+            assert not missing, f"{name} {store}: no question covers bytes {missing[:8]}"
+
+
+def test_numeric_ranges_are_read_as_stated(formsets):
+    # The browser compares a signed-decimal numeric with its range as signed numbers, and sets one that is
+    # out of range to its minimum when defaults are loaded: a maximum above the signed range would make
+    # every stored value "out of range" and lose it.
+    for name, formset in formsets.items():
+        for qid, flags, minimum, maximum, size in formset.numerics:
+            if flags & 0x30 == 0:  # signed decimal display
+                assert maximum < 1 << (8 * size - 1), f"{name} {qid:#x}: range {minimum}..{maximum} read as signed"
 
 
 @pytest.mark.xfail(strict=True, reason="the forms do not yet carry every stated question")
