@@ -124,7 +124,8 @@ typedef struct {
   UINT8 SpeedStep;
   UINT8 CStates;
   UINT8 MultiCore;
-  UINT8 Reserved8[4];
+  UINT8 HardwarePStates;
+  UINT8 Reserved9[3];
   UINT8 DmaProtection;
   UINT8 PreBootDmaProtection;
   UINT8 Reserved14[16];
@@ -137,7 +138,11 @@ typedef struct {
   UINT8 SecurityLevel;
   UINT8 Reserved3;
   UINT8 TypeCPorts;
-  UINT8 Reserved5[6];
+  UINT8 BootSupport;
+  UINT8 UsbBootSupport;
+  UINT8 PreBootWaitSeconds;
+  UINT8 WakeFromDevices;
+  UINT8 Reserved9[2];
   UINT8 PasswordForSecurityLevel;
   UINT8 HideNoSecurity;
   UINT8 Reserved13;
@@ -266,7 +271,11 @@ typedef struct {
 typedef struct {
   UINT8 Size4KCapable;
   UINT8 VideoMemorySize;
-  UINT8 Reserved[11];
+  UINT8 PreAllocated;
+  UINT8 TotalGraphicsMemory;
+  UINT8 ApertureSize;
+  UINT8 Panel4KMemory;
+  UINT8 Reserved6[7];
 } ZR_UMA_VIDEO_MEMORY;
 
 /// HddOptions.
@@ -323,15 +332,34 @@ typedef struct {
   UINT8 UsbProvisioning;
   UINT8 FirmwareProgressEvents;
   UINT8 UnconfigureAmtOnNextBoot;
-  UINT8 Reserved1[4];
+  UINT8 VerboseBootMessages;
+  UINT8 WatchdogTimer;
+  UINT8 OsWatchdogMinutes;
+  UINT8 BiosWatchdogMinutes;
   UINT8 MeFirmwareEnabled;
-  UINT8 Reserved2[49];
+  UINT8 SolTerminalMode;
+  UINT8 UsbRedirection;
+  UINT8 ShowUnconfigurePrompt;
+  UINT8 CiraTimeoutMinutes;
+  UINT16 FirmwareMajor;  ///< ME firmware version, kept at boot.
+  UINT16 FirmwareMinor;
+  UINT16 FirmwareHotfix;
+  UINT16 FirmwareBuild;
+  UINT8 FirmwareSku;
+  UINT8 AmtState;
+  UINT8 KvmRedirection;
+  UINT8 Reserved25[34];
 } ZR_ME_OPTIONS;
 
 /// HybridGraphicsSetup.
 typedef struct {
   UINT8 GraphicsMode;
-  UINT8 Reserved[22];
+  UINT8 DiscretePresent;
+  UINT16 DiscreteVendorId;
+  UINT16 DiscreteDeviceId;  ///< Read in PEI with DiscreteOnly.
+  UINT8 Reserved6[2];
+  UINT8 DiscreteOnly;  ///< 1: the discrete controller drives every display.
+  UINT8 Reserved9[14];
 } ZR_HYBRID_GRAPHICS_SETUP;
 
 //
@@ -672,7 +700,10 @@ ZR_CHECK_SIZE(ZR_REMOTE_DIAGNOSTICS_SETTINGS, 2053);
 ZR_CHECK_SIZE(ZR_REMOTE_DIAGNOSTICS_RESULT, 274);
 ZR_CHECK_SIZE(ZR_LIDGUARD_INFO, 16);
 ZR_CHECK_SIZE(ZR_INTEL_TECHNOLOGIES_OPTIONS, 30);
+static_assert(OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) == 12, "DMA protection at 12");
 ZR_CHECK_SIZE(ZR_THUNDERBOLT, 64);
+static_assert(OFFSET_OF(ZR_THUNDERBOLT, PasswordForSecurityLevel) == 11, "Thunderbolt byte 11");
+static_assert(OFFSET_OF(ZR_THUNDERBOLT, ControllerVersion) == 17, "Thunderbolt version at 17");
 ZR_CHECK_SIZE(ZR_WIRELESS_DEV_ID, 51);
 ZR_CHECK_SIZE(ZR_WIRELESS_DEVS, 32);
 ZR_CHECK_SIZE(ZR_EX_USB_PORT_CONFIG, 86);
@@ -692,7 +723,10 @@ ZR_CHECK_SIZE(ZR_DISK_LOCK, 12);
 ZR_CHECK_SIZE(ZR_OSTREL_SETUP, 6);
 ZR_CHECK_SIZE(ZR_ME_OPTIONS, 59);
 static_assert(OFFSET_OF(ZR_ME_OPTIONS, MeFirmwareEnabled) == 9, "MeOptions byte 9 is the ME switch");
+static_assert(OFFSET_OF(ZR_ME_OPTIONS, KvmRedirection) == 24, "MeOptions layout");
 ZR_CHECK_SIZE(ZR_HYBRID_GRAPHICS_SETUP, 23);
+static_assert(OFFSET_OF(ZR_HYBRID_GRAPHICS_SETUP, DiscreteDeviceId) == 4, "HybridGraphicsSetup device id at 4");
+static_assert(OFFSET_OF(ZR_HYBRID_GRAPHICS_SETUP, DiscreteOnly) == 8, "HybridGraphicsSetup flag at 8");
 ZR_CHECK_SIZE(ZR_VS_C1E5937F, 3);
 ZR_CHECK_SIZE(ZR_VS_EA43BE5C, 2);
 ZR_CHECK_SIZE(ZR_BIOS_FEATURE_MAJOR_MINOR_VERSION, 6);

@@ -348,9 +348,18 @@ def test_numeric_ranges_are_read_as_stated(formsets):
                 assert maximum < 1 << (8 * size - 1), f"{name} {qid:#x}: range {minimum}..{maximum} read as signed"
 
 
-@pytest.mark.xfail(strict=True, reason="the forms do not yet carry every stated question")
+# EDK II's form browser reads and saves only the bytes that some question
+# covers, so the texts that dialogs edit in the browser's copy (machine data,
+# Feature Byte, Build ID, tags, the diagnostics URLs and login) are covered by
+# hidden string questions; they come on top of the stated questions.
+TEXT_COVERS = {"Main": set(range(0x0132, 0x013B)), "Advanced": set(range(0x7023, 0x7027))}
+
+
 def test_question_counts_and_kinds(formsets):
     for name, stated in FORMSETS.items():
-        kinds = collections.Counter(kind for _, kind, _, _, _, _ in formsets[name].questions)
+        questions = formsets[name].questions
+        covers = {qid for _, kind, qid, _, _, _ in questions if kind == "string"}
+        assert covers == TEXT_COVERS.get(name, set()), name
+        kinds = collections.Counter(kind for _, kind, qid, _, _, _ in questions if qid not in covers)
         assert dict(kinds) == stated["kinds"], name
         assert sum(kinds.values()) == stated["questions"], name
