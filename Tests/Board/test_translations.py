@@ -64,8 +64,9 @@ def test_every_text_is_in_every_language_with_the_english_specifiers():
         languages = declared(text) if relative in PARTIAL else LANGUAGES
         for name, texts in strings(text).items():
             english = texts.get("en-US")
-            # An empty English text needs no translation: the tools carry it into every language.
-            absent = [l for l in languages if l not in texts and english != ""]
+            # An empty text is needed in every language too (the browser shows "!" for a missing one); only
+            # the reserved slots, never shown, may be left to the English.
+            absent = [l for l in languages if l not in texts and not (english == "" and name.startswith("STR_SLOT_"))]
             if absent:
                 missing.append(f"{relative} {name}: {', '.join(absent)}")
             if english is None:
