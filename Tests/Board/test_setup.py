@@ -11,6 +11,8 @@ import time
 
 import pytest
 
+from Emulator.Machine.varstore import GLOBAL_VARIABLE, NV_BS_RT
+
 SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 CREDENTIALS_GUID = "8E0D3B52-16C4-4A9F-B27D-45E91C60A38B"
 FACTORY_GUID = "20AB3EB1-3C8F-4A4C-B87E-372426066D97"
@@ -320,3 +322,20 @@ def test_custom_defaults_saved_and_applied(board_factory):
     open_setup(board)
     open_menu(board, "Main", r"Password Feedback Tones\s+\[X\]")
     assert board.variable("ZR_AudioAlert", SETUP_GUID).data[1] == 1
+
+
+def test_setup_shows_a_later_platform_language(board_factory):
+    """French stands after the first four languages of the platform's list: it
+    survives the boot (the variable driver maps it to a Lang code) and the
+    forms show it, blank lines blank (a text missing in a language shows as
+    "!"). The serial terminal drops accented letters, so only plain words
+    are looked for."""
+    def french(run):
+        run.variable("PlatformLang", GLOBAL_VARIABLE, b"fr-FR\0", NV_BS_RT)
+
+    board = board_factory("setup", setup=french)
+    open_setup(board)
+    open_menu(board, "Main", r"Enregistrer les modifications et quitter")
+    screen = board.screen_text()
+    assert not re.search(r"^[\s│]*!\s*$", screen, re.M), screen
+    assert board.variable("PlatformLang", GLOBAL_VARIABLE).data == b"fr-FR\0"
