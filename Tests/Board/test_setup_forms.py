@@ -352,7 +352,7 @@ def test_numeric_ranges_are_read_as_stated(formsets):
 # covers, so the texts that dialogs edit in the browser's copy (machine data,
 # Feature Byte, Build ID, tags, the diagnostics URLs and login) are covered by
 # hidden string questions; they come on top of the stated questions.
-TEXT_COVERS = {"Main": set(range(0x0132, 0x013B)), "Advanced": set(range(0x7023, 0x7027))}
+TEXT_COVERS = {"MainFormset": set(range(0x0132, 0x013B)), "AdvancedFormset": set(range(0x7023, 0x7027))}
 
 
 def test_question_counts_and_kinds(formsets):
