@@ -1,0 +1,69 @@
+"""The lid on the board: the display controller has an internal panel and an external
+monitor; closing the lid moves the console to the monitor, opening it moves the console
+back to the panel, and the 1024 x 768 picture stays across each switch."""
+from Emulator.DeviceModels import board as models
+from Emulator.Machine.screens import read_ppm
+
+LID_REGISTER = 0x0A
+LID_OPEN = 0x80
+PANEL_ADR = 0x80010400
+EXTERNAL_ADR = 0x80010300
+AMD_POLLER_STARTED = r"(?i)ZR-STATUS type=0x00000001 value=0xF0F09313"
+SWITCH_DONE = r"(?i)ZR-STATUS type=0x00000001 value=0xF0F000FF"
+
+
+def frame(board, name):
+    """The display's pixels, kept as <name>.png in the run dir to look at."""
+    ppm = board.dir / f"{name}.ppm"
+    board.qmp.command("screendump", filename=str(ppm))
+    width, height, pixels = read_ppm(ppm.read_bytes())
+    board.screendump(board.dir / f"{name}.png")
+    return width, height, pixels
+
+
+def set_lid(board, is_open):
+    models.set_ec_ram(board.run.models_path, LID_REGISTER, LID_OPEN if is_open else 0)
+
+
+def lit(board, adr, timeout=60):
+    board.wait_debug(rf"ZR-GOP lit 0x{adr:08x}\b", timeout=timeout)
+
+
+def test_closing_and_opening_the_lid_moves_the_console_and_keeps_the_picture(board_factory):
+    board = board_factory("lid")
+    # The poller starts when the lit output's EDID Active appears.
+    board.wait_debug(AMD_POLLER_STARTED, timeout=180)
+    lit(board, PANEL_ADR)
+    board.to_shell()
+    board.shell("echo on the panel")
+    board.settle()
+    on_panel = frame(board, "panel")
+    assert on_panel[:2] == (1024, 768)
+    assert any(on_panel[2]), "the console drew on the panel"
+
+    set_lid(board, False)
+    lit(board, EXTERNAL_ADR)
+    board.wait_debug(SWITCH_DONE)
+    board.settle()
+    assert frame(board, "external") == on_panel, "the picture came along to the monitor"
+    # The console draws on the monitor now: a new line appears on the display.
+    board.shell("echo on the monitor")
+    board.settle()
+    assert frame(board, "external-typed") != on_panel
+
+    monitor = frame(board, "external-typed")
+    set_lid(board, True)
+    lit(board, PANEL_ADR)
+    board.wait_debug(SWITCH_DONE)
+    board.settle()
+    assert frame(board, "panel-again") == monitor, "the picture came back to the panel"
+    board.shell("echo back on the panel")
+    board.settle()
+    assert frame(board, "panel-typed") != monitor
+
+
+def test_a_lid_closed_at_power_on_lights_the_monitor(board_factory):
+    board = board_factory("lid", lid="closed")
+    board.wait_debug(AMD_POLLER_STARTED, timeout=180)
+    lit(board, EXTERNAL_ADR)
+    assert f"ZR-GOP lit 0x{PANEL_ADR:08x}" not in board._debug.decode("latin-1")
