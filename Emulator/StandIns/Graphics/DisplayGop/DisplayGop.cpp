@@ -233,7 +233,8 @@ Output *OutputWithAdr(Display &D, UINT32 Adr)
 Output *RequestedOutput(Display &D, EFI_DEVICE_PATH_PROTOCOL *Remaining)
 {
   if ((Remaining == nullptr) || IsDevicePathEnd(Remaining) || (DevicePathType(Remaining) != ACPI_DEVICE_PATH) ||
-      (DevicePathSubType(Remaining) != ACPI_ADR_DP) || (DevicePathNodeLength(Remaining) < sizeof(ACPI_ADR_DEVICE_PATH))) {
+      (DevicePathSubType(Remaining) != ACPI_ADR_DP) ||
+      (DevicePathNodeLength(Remaining) < sizeof(ACPI_ADR_DEVICE_PATH))) {
     return nullptr;
   }
   return OutputWithAdr(D, reinterpret_cast<ACPI_ADR_DEVICE_PATH *>(Remaining)->ADR);
@@ -410,8 +411,8 @@ EFI_STATUS Open(Display &D, EFI_HANDLE Controller)
   D.Gop = {QueryMode, SetMode, Blt, &D.Mode};
   UINTN Size = 0;
   if ((D.FrameBuffer == 0) ||
-      (FrameBufferBltConfigure(reinterpret_cast<VOID *>(static_cast<UINTN>(D.FrameBuffer)), &D.Info, nullptr,
-                               &Size) != RETURN_BUFFER_TOO_SMALL) ||
+      (FrameBufferBltConfigure(reinterpret_cast<VOID *>(static_cast<UINTN>(D.FrameBuffer)), &D.Info, nullptr, &Size) !=
+       RETURN_BUFFER_TOO_SMALL) ||
       ((D.Blt = static_cast<FRAME_BUFFER_CONFIGURE *>(AllocatePool(Size))) == nullptr) ||
       RETURN_ERROR(
         FrameBufferBltConfigure(reinterpret_cast<VOID *>(static_cast<UINTN>(D.FrameBuffer)), &D.Info, D.Blt, &Size))) {
@@ -485,7 +486,7 @@ extern "C" EFI_STATUS EFIAPI Stop(EFI_DRIVER_BINDING_PROTOCOL *, EFI_HANDLE Cont
 extern "C" EFI_STATUS EFIAPI GetDriverName(EFI_COMPONENT_NAME2_PROTOCOL *This, CHAR8 *Language, CHAR16 **Name)
 {
   EFI_UNICODE_STRING_TABLE Names[] = {{const_cast<CHAR8 *>("en"), MutableText(u"ZR Board Display Driver"_c16)},
-                                       {nullptr, nullptr}};
+                                      {nullptr, nullptr}};
   return LookupUnicodeString2(Language, This->SupportedLanguages, Names, Name, FALSE);
 }
 
