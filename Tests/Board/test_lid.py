@@ -41,25 +41,19 @@ def test_closing_and_opening_the_lid_moves_the_console_and_keeps_the_picture(boa
     assert on_panel[:2] == (1024, 768)
     assert any(on_panel[2]), "the console drew on the panel"
 
-    set_lid(board, False)
-    lit(board, EXTERNAL_ADR)
-    board.wait_debug(SWITCH_DONE)
-    board.settle()
-    assert frame(board, "external") == on_panel, "the picture came along to the monitor"
-    # The console draws on the monitor now: a new line appears on the display.
-    board.shell("echo on the monitor")
-    board.settle()
-    assert frame(board, "external-typed") != on_panel
-
-    monitor = frame(board, "external-typed")
-    set_lid(board, True)
-    lit(board, PANEL_ADR)
-    board.wait_debug(SWITCH_DONE)
-    board.settle()
-    assert frame(board, "panel-again") == monitor, "the picture came back to the panel"
-    board.shell("echo back on the panel")
-    board.settle()
-    assert frame(board, "panel-typed") != monitor
+    picture = on_panel
+    for is_open, adr, output in ((False, EXTERNAL_ADR, "monitor"), (True, PANEL_ADR, "panel")):
+        set_lid(board, is_open)
+        lit(board, adr)
+        board.wait_debug(SWITCH_DONE)
+        board.settle()
+        assert frame(board, f"{output}-switched") == picture, f"the picture came along to the {output}"
+        # The console draws on the new output: a new line appears on the display.
+        board.shell(f"echo on the {output} again")
+        board.settle()
+        typed = frame(board, f"{output}-typed")
+        assert typed != picture
+        picture = typed
 
 
 def test_a_lid_closed_at_power_on_lights_the_monitor(board_factory):
