@@ -1,6 +1,8 @@
 """The lid on the board: the display controller has an internal panel and an external
 monitor; closing the lid moves the console to the monitor, opening it moves the console
 back to the panel, and the 1024 x 768 picture stays across each switch."""
+import re
+
 from Emulator.DeviceModels import board as models
 from Emulator.Machine.screens import read_ppm
 
@@ -58,6 +60,17 @@ def test_closing_and_opening_the_lid_moves_the_console_and_keeps_the_picture(boa
 
 def test_a_lid_closed_at_power_on_lights_the_monitor(board_factory):
     board = board_factory("lid", lid="closed")
-    board.wait_debug(AMD_POLLER_STARTED, timeout=180)
+    line = board.wait_debug(r"ZR-VGA controller 0 (.*)\n", timeout=180).group(1)
+    # On a host that is not Intel's the bus-0 AMD controller takes id A: vendor 0x5A52, id 0x8701.
+    assert re.search(r"(?i)vendor=0x1002 .*primary=1 slot=0x00 .*ssid=0x87015a52", line), line
+    board.wait_debug(AMD_POLLER_STARTED, timeout=120)
     lit(board, EXTERNAL_ADR)
     assert f"ZR-GOP lit 0x{PANEL_ADR:08x}" not in board._debug.decode("latin-1")
+
+
+def test_a_controller_in_the_discrete_gpu_slot_gets_slot_kind_1(board_factory):
+    board = board_factory("lid", slot="peg")
+    board.wait_debug(r"ZR-VGA end", timeout=180)
+    log = board._debug.decode("latin-1")
+    assert re.search(r"ZR-VGA controller \d vendor=0x1234 .*at=00:02\.0 primary=1 slot=0x00", log), log[-2000:]
+    assert re.search(r"ZR-VGA controller \d vendor=0x1002 .*primary=0 slot=0x01", log), "behind the port 00:01.0"
