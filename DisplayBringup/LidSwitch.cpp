@@ -153,10 +153,14 @@ VOID RestorePicture(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, CONST UINT8 *Picture)
 
 VOID ShowKeptPicture(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, CONST UINT8 *Picture)
 {
-  SetKeptMode(Gop);
+  BOOLEAN OutputSet = SetKeptMode(Gop);
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Console = ConsoleGop();
-  if ((Console != nullptr) && SetKeptMode(Console)) {
+  if ((Console != nullptr) && SetKeptMode(Console) && (Console->Mode->FrameBufferBase != 0)) {
     RestorePicture(Console, Picture);
+  } else if (OutputSet) {
+    // The console shows no frame buffer of its own (it has just gained the
+    // new output, or spans several): the picture goes to the output itself.
+    RestorePicture(Gop, Picture);
   }
 }
 

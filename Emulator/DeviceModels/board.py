@@ -364,6 +364,14 @@ def set_pcie_module(path: str | os.PathLike, function: int, ids: tuple[int, int]
             state.write(value.to_bytes(size, "little"))
 
 
+def set_ec_ram(path: str | os.PathLike, address: int, value: int) -> None:
+    """Writes one EC RAM byte in a board's state file in place: a running
+    board sees it at once (a lid that closes, a switch that flips)."""
+    with open(path, "r+b") as state:
+        state.seek(L["EC_RAM"] + _index(address, 256, "EC RAM"))
+        state.write(bytes([value & 0xFF]))
+
+
 def qemu_args(run_dir: str | os.PathLike) -> list[str]:
     """QEMU's arguments for the models' shared memory (a fresh state is
     written when the run has none yet)."""

@@ -78,7 +78,7 @@ def coarse_duty():
 
 def test_panel_brightness_map_in_opregion(board_factory):
     board = board_factory("lid")
-    board.wait_debug(r"ZR-VGA panel output Success", timeout=180)
+    board.wait_debug(r"ZR-GOP lit 0x80010400", timeout=180)
     # The OpRegion is written at the late POST phase, before the buffers are dumped.
     match = board.wait_debug(r"ZR-OPREGION bclp=0x(\w+) cblv=0x(\w+) bclm=(\w{80})", timeout=120)
     info = zrgf(board)

@@ -4,18 +4,22 @@
   the platform's boot manager does), the ACPI buffer service announced after
   the graphics driver started, the EC register read behind the lid state,
   a dump of the controller inventory for the board tests ("ZR-VGA ..."
-  lines), the panel output and the OpRegion.
+  lines), the board's subsystem ids for its graphics controllers, the slot
+  kind of a controller in the board's discrete-GPU slot (behind the
+  processor's PCI Express port 00:01.0) and the OpRegion. The display controller's outputs come from the GOP driver that
+  the graphics driver starts (DisplayGop).
 **/
 
 #include <Zr/Cxx.h>
 
-#include "PanelOutput.h"
+#include "IgdOpRegion.h"
 
 extern "C" {
 #include <Guid/VgaInventory.h>
 #include <Library/DebugLib.h>
 #include <Library/EcRamAccessLib.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/BoardSubsystemId.h>
 #include <Protocol/EcRegister.h>
 #include <Protocol/PciEnumerationComplete.h>
 #include <Protocol/PlatformBds.h>
@@ -34,8 +38,13 @@ extern "C" EFI_STATUS EFIAPI ReadEcRegister(UINT8 Register, UINT8 *Value)
   return EcReadRamByte(Register, Value);
 }
 
+constexpr UINT8 kPegDevice = 1;  // the processor's PCI Express port 00:01.0
+constexpr UINT8 kPegFunction = 0;
+
 constinit ZR_PLATFORM_BDS_PROTOCOL mBds = {};
 constinit ZR_EC_REGISTER_PROTOCOL mEc = {nullptr, ReadEcRegister};
+/// Subsystem vendor 0x5A52 with three distinct ids for the controllers.
+constinit ZR_BOARD_SUBSYSTEM_ID_PROTOCOL mSubsystemIds = {0, 0x5A52, {}, 0x8701, 0x8702, 0x8703};
 constinit VOID *mPciRegistration = nullptr;
 constinit VOID *mInventoryRegistration = nullptr;
 
@@ -81,18 +90,19 @@ extern "C" VOID EFIAPI OnInventoryReady(EFI_EVENT, VOID *)
   }
   DEBUG((DEBUG_INFO, "ZR-VGA host intel=%u other=%u\n", Table->HostBridgeIsIntel, Table->HostBridgeNotIntel));
   for (UINTN Index = 0; Index < ZR_VGA_MAX_CONTROLLERS; Index++) {
-    const ZR_VGA_CONTROLLER_RECORD &R = Table->Controllers[Index];
+    ZR_VGA_CONTROLLER_RECORD &R = Table->Controllers[Index];
     if (R.Present != 1) {
       continue;
     }
+    if ((R.SlotKind == ZR_SLOT_KIND_BEHIND_BRIDGE) && (R.RootPortDevice == kPegDevice) &&
+        (R.RootPortFunction == kPegFunction)) {
+      R.SlotKind = ZR_SLOT_KIND_DGPU;
+    }
     DEBUG((DEBUG_INFO,
            "ZR-VGA controller %u vendor=0x%04x device=0x%04x at=%02x:%02x.%x primary=%u slot=0x%02x mode=0x%x "
-           "legacy=%u efi=%u\n",
+           "legacy=%u efi=%u ssid=0x%08x\n",
            Index, R.VendorId, R.DeviceId, R.Bus, R.Device, R.Function, R.Primary, R.SlotKind, R.ModeNumber,
-           R.HasLegacyImage, R.HasEfiImage));
-    if (R.Primary == 1) {
-      InstallPanelOutput(reinterpret_cast<CONST EFI_DEVICE_PATH_PROTOCOL *>(static_cast<UINTN>(R.DevicePath)));
-    }
+           R.HasLegacyImage, R.HasEfiImage, R.SubsystemIds));
   }
   DEBUG((DEBUG_INFO, "ZR-VGA end\n"));
 }
@@ -113,6 +123,8 @@ extern "C" EFI_STATUS EFIAPI GraphicsPlatformDxeEntry(EFI_HANDLE, EFI_SYSTEM_TAB
   Notify(&gEfiPciEnumerationCompleteProtocolGuid, OnPciEnumerated, &mPciRegistration);
   Notify(&gZrVgaInventoryReadySignalGuid, OnInventoryReady, &mInventoryRegistration);
   InstallOpRegion();
+  EFI_HANDLE Ids = nullptr;
+  gBS->InstallProtocolInterface(&Ids, &gZrBoardSubsystemIdProtocolGuid, EFI_NATIVE_INTERFACE, &mSubsystemIds);
   EFI_HANDLE Handle = nullptr;
   return gBS->InstallProtocolInterface(&Handle, &gZrEcRegisterProtocolGuid, EFI_NATIVE_INTERFACE, &mEc);
 }

@@ -1,7 +1,8 @@
 /** @file
   The UEFI lid switch's shared steps: a switch that waits for a display
   re-arms the timer it cancelled and hands the TPL back on every way out,
-  and the kept picture never runs past a frame buffer.
+  and the kept picture never runs past a frame buffer and lands on the
+  console, or on the new output when the console shows no frame buffer.
 **/
 
 #include <FakeFirmware/FakeFirmware.h>
@@ -41,6 +42,9 @@ public:
   }
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop() { return &mGop; }
   UINTN SetModes() const { return sSetModes; }
+  const std::vector<UINT8> &Frame() const { return mFrame; }
+  /// As a console spanning several outputs, or none yet, shows it.
+  VOID HideFrameBuffer() { mMode.FrameBufferBase = 0; }
 
 private:
   static EFI_STATUS EFIAPI QueryMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32, UINTN *Size,
@@ -164,6 +168,28 @@ TEST_F(LidSwitchTest, OpeningOntoThePanelChangesNothing)
   EXPECT_TRUE(Reported(0xF0F0E00B));
   EXPECT_FALSE(Reported(0xF0F0E00C)) << "no reconnect";
   EXPECT_EQ(Gop.SetModes(), 0u);
+}
+
+TEST_F(LidSwitchTest, KeptPictureLandsOnTheConsoleElseOnTheNewOutput)
+{
+  const std::vector<UINT8> Picture(0x300000, 0xC3);
+  for (bool ConsoleHasFrameBuffer : {true, false}) {
+    GopStandIn NewOutput(0x300000);
+    GopStandIn Console(0x300000);
+    if (!ConsoleHasFrameBuffer) {
+      Console.HideFrameBuffer();
+    }
+    EFI_HANDLE ConsoleHandle = nullptr;
+    ASSERT_EQ(gBS->InstallProtocolInterface(&ConsoleHandle, &gEfiGraphicsOutputProtocolGuid, EFI_NATIVE_INTERFACE,
+                                            Console.Gop()),
+              EFI_SUCCESS);
+    gST->ConsoleOutHandle = ConsoleHandle;
+    Display::ShowKeptPicture(NewOutput.Gop(), Picture.data());
+    EXPECT_EQ(Console.Frame() == Picture, ConsoleHasFrameBuffer);
+    EXPECT_EQ(NewOutput.Frame() == Picture, !ConsoleHasFrameBuffer);
+    gBS->UninstallProtocolInterface(ConsoleHandle, &gEfiGraphicsOutputProtocolGuid, Console.Gop());
+    gST->ConsoleOutHandle = nullptr;
+  }
 }
 
 }  // namespace
