@@ -17,6 +17,7 @@ extern "C" {
 #include <IndustryStandard/SmBios.h>
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/DebugLib.h>
 #include <Library/HiiLib.h>
 #include <Library/PrintLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -570,6 +571,7 @@ extern "C" VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *)
   if (!EFI_ERROR(gBS->LocateProtocol(&gEfiSmbiosProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Smbios))) &&
       !EFI_ERROR(gBS->LocateProtocol(&gZrSetupInfoStringProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Info)))) {
     SystemInformationFill(Smbios, Info).Run();
+    DEBUG((DEBUG_INFO, "ConfigForms: system information filled\n"));
   }
   gBS->CloseEvent(Event);
 }

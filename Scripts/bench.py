@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""make bench: how long OS recovery takes to bring a 256 MiB set from the
-local volume into its RAM disk, beside the floor measured in the same boot
-(one read, one write, one read-back and two SHA-256 passes of the same
-files), and the copy's peak pool use. A benchmark, not a test: it prints
-the medians of a few boots and how they stand against their limits.
+"""make bench: what the images cost. A benchmark, not a test: it prints the
+medians of a few boots and how they stand against their limits.
 
-The copy is timed from the RAM disk's creation to the agent's start, the
-floor from its start mark to its end mark; the host times the marks as they
-reach the debug log. BENCH_RUNS sets the number of boots (default 3).
+Plain boot: the whole notebook (Debian's kernel on the internal disk, fast
+boot on) against the same board built without the images, in pairs of
+boots, from QEMU's start to the loader's first line on the serial port, for
+a new machine's first boot and for the next one (from the operating
+system's restart).
+
+Recovery: how long OS recovery takes to bring a 256 MiB set from the local
+volume into its RAM disk, beside the floor measured in the same boot (one
+read, one write, one read-back and two SHA-256 passes of the same files),
+and the copy's peak pool use. The copy is timed from the RAM disk's
+creation to the agent's start, the floor from its start mark to its end
+mark; the host times the marks as they reach the debug log.
+
+BENCH_RUNS sets the number of boots or pairs (default 3); BENCH=plain or
+BENCH=recovery runs one of the two.
 """
 from __future__ import annotations
 
@@ -28,6 +37,10 @@ LARGEST_FILE = 64 * 1024 * 1024
 RATIO_LIMIT = 1.15
 POOL_LIMIT = 2 * LARGEST_FILE + 8 * 1024 * 1024
 TIMEOUT = 900 * float(os.environ.get("ZR_TIMEOUT_SCALE", "1"))
+
+BOOT_RATIO_LIMIT = 1.05
+LOADER_STARTED = re.compile(rb"EFI stub: ")
+OS_DONE = re.compile(rb"ZR OS: done")
 
 MARKS = {
     "copy": rb"ZR-RECOVERY ram disk of \d+ bytes: Success",
@@ -76,8 +89,82 @@ def one_boot() -> dict:
         run.close()
 
 
+def bare_board() -> pathlib.Path:
+    """The same board without the images, built once into a directory of its own."""
+    build = Machine.build_dir() / "bench-bare"
+    env = dict(os.environ, ZR_BUILD=str(build), ZR_BOARD_DEFINES="-D ZR_WITHOUT_IMAGES")
+    print(f"[bench] building the board without the images ({build}/board-build.log)", flush=True)
+    subprocess.run([str(REPO / "Scripts" / "build-board.sh")], env=env, check=True, stdout=subprocess.DEVNULL)
+    return build
+
+
+def plain_boots(build: pathlib.Path | None) -> tuple[float, float]:
+    """Seconds from QEMU's start to the loader's first line, and from the
+    operating system's restart to the loader's first line of the next boot."""
+    run = Machine.prepare("notebook", build=build)
+    try:
+        argv = run.argv(console="stdio", display="none")
+        with open(run.dir / "bench-console.log", "wb") as console:
+            start = time.monotonic()
+            qemu = subprocess.Popen(argv, cwd=run.dir, stdin=subprocess.DEVNULL, stdout=console,
+                                    stderr=subprocess.STDOUT)
+        marks: list[float] = []
+        deadline = start + TIMEOUT
+        try:
+            wanted = [LOADER_STARTED, OS_DONE, LOADER_STARTED]
+            at = 0
+            while len(marks) < len(wanted):
+                if qemu.poll() is not None or time.monotonic() > deadline:
+                    raise SystemExit(f"[bench] the plain boot did not reach the loader twice; see {run.serial_log}")
+                time.sleep(0.005)
+                now = time.monotonic()
+                try:
+                    data = pathlib.Path(run.serial_log).read_bytes()
+                except FileNotFoundError:
+                    continue
+                match = wanted[len(marks)].search(data, at)
+                if match:
+                    marks.append(now)
+                    at = match.end()
+        finally:
+            qemu.kill()
+            qemu.wait()
+        return marks[0] - start, marks[2] - marks[1]
+    finally:
+        run.close()
+
+
+def plain_boot_bench(runs: int) -> None:
+    bare = bare_board()
+    pairs = []
+    for index in range(runs):
+        # Alternate which board goes first, so that drift favours neither.
+        order = (None, bare) if index % 2 == 0 else (bare, None)
+        timed = {("with" if build is None else "without"): plain_boots(build) for build in order}
+        pairs.append(timed)
+        print(f"[bench] pair {index + 1}/{runs}: first boot {timed['with'][0]:.2f} s with the images, "
+              f"{timed['without'][0]:.2f} s without; next boot {timed['with'][1]:.2f} s, "
+              f"{timed['without'][1]:.2f} s", flush=True)
+    print(f"plain boot to the operating system's loader (median of {runs} pairs):")
+    for slot, name in ((0, "first boot"), (1, "next boot ")):
+        with_images = statistics.median(p["with"][slot] for p in pairs)
+        without = statistics.median(p["without"][slot] for p in pairs)
+        ratio = statistics.median(p["with"][slot] / p["without"][slot] for p in pairs)
+        print(f"  {name} {with_images:7.2f} s with the images, {without:7.2f} s without, ratio {ratio:.3f}"
+              f"  limit {BOOT_RATIO_LIMIT:.2f}  {'met' if ratio <= BOOT_RATIO_LIMIT else 'MISSED'}")
+
+
 def main() -> int:
     runs = int(os.environ.get("BENCH_RUNS", "3"))
+    which = os.environ.get("BENCH", "")
+    if which in ("", "plain"):
+        plain_boot_bench(runs)
+    if which in ("", "recovery"):
+        recovery_bench(runs)
+    return 0
+
+
+def recovery_bench(runs: int) -> None:
     results = []
     for index in range(runs):
         result = one_boot()
@@ -95,7 +182,6 @@ def main() -> int:
     print(f"  ratio     {ratio:8.2f}     limit {RATIO_LIMIT:.2f}  {'met' if ratio <= RATIO_LIMIT else 'MISSED'}")
     print(f"  peak pool {pool / 2**20:8.1f} MiB limit {POOL_LIMIT / 2**20:.1f} MiB (twice the largest file + 8 MiB)"
           f"  {'met' if pool <= POOL_LIMIT else 'MISSED'}")
-    return 0
 
 
 if __name__ == "__main__":

@@ -8,12 +8,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/edk2env.sh"
 python3 "$here/BoardSources.py" "$EDK2_SRC" "$WORKSPACE/board"
 jobs="${ZR_JOBS:-$(nproc)}"
+# ZR_BOARD_DEFINES: further -D NAME defines (make bench: -D ZR_WITHOUT_IMAGES).
+read -ra defines <<< "${ZR_BOARD_DEFINES:-}"
 log="$ZR_BUILD/board-build.log"
 echo "[board] building the firmware (log: $log)"
 cd "$WORKSPACE"
 if ! build -a IA32 -a X64 -t GCC5 -b DEBUG -p board/ZrBoard.dsc -n "$jobs" -q \
     -D SMM_REQUIRE -D SECURE_BOOT_ENABLE -D TPM2_ENABLE \
-    -D NETWORK_HTTP_BOOT_ENABLE -D NETWORK_TLS_ENABLE >"$log" 2>&1; then
+    -D NETWORK_HTTP_BOOT_ENABLE -D NETWORK_TLS_ENABLE "${defines[@]}" >"$log" 2>&1; then
   zr_build_errors "$log" >&2
   echo "[board] build failed, see $log" >&2
   exit 1
