@@ -14,7 +14,7 @@ SET ?=
 ONLY ?=
 export ONLY
 
-.PHONY: help setup firmware run scenarios test fuzz bench images format format-check
+.PHONY: help setup firmware run scenarios test fuzz bench images images-check tidy format format-check
 
 help:
 	@echo "make run [SCENARIO=name] [SET=\"key=value ...\"]"
@@ -23,7 +23,9 @@ help:
 	@echo "make test [ONLY=pattern]   host tests, then board tests; ONLY narrows both"
 	@echo "make fuzz                  run every fuzz target briefly (FUZZ_SECONDS, FUZZ_SEED)"
 	@echo "make bench                 time the recovery copy against its floor (BENCH_RUNS)"
-	@echo "make images                build the deliverables into \$$ZR_BUILD/Images/"
+	@echo "make images                build the deliverables into \$$ZR_BUILD/Images/ and check them"
+	@echo "make images-check          two clean builds of the deliverables, compared byte for byte"
+	@echo "make tidy                  clang-tidy's bugprone and analyzer checks on the product"
 	@echo "make format                format our C++ with clang-format 14"
 	@echo "make format-check          check the formatting without changing files"
 
@@ -53,6 +55,12 @@ bench: firmware
 
 images: setup
 	@Scripts/build-images.sh
+
+images-check: setup
+	@Scripts/check-images.sh
+
+tidy: setup
+	@Scripts/tidy.sh
 
 format: setup
 	@Scripts/format-check.sh --fix

@@ -19,8 +19,8 @@ namespace Camera {
 
 namespace {
 
-constexpr UINTN kSettleUs = 1000 * 1000;
-constexpr UINTN kReenumerateUs = 2000 * 1000;
+constexpr UINTN kSettleUs = 1'000'000;
+constexpr UINTN kReenumerateUs = 2'000'000;
 constexpr UINTN kFirstTableSpan = 0x3000;
 constexpr UINTN kWorkPadding = 0x3000;
 constexpr UINTN kIntegrityTrailerSize = 50;

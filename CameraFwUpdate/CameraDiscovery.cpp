@@ -18,8 +18,8 @@ namespace Camera {
 
 namespace {
 
-constexpr UINTN kSettleAfterConnectUs = 500 * 1000;
-constexpr UINTN kRefindPauseUs = 1000 * 1000;
+constexpr UINTN kSettleAfterConnectUs = 500'000;
+constexpr UINTN kRefindPauseUs = 1'000'000;
 
 struct UsbHandles {
   Zr::PoolPtr<EFI_HANDLE> Buffer;

@@ -15,7 +15,7 @@ namespace Camera {
 
 namespace {
 
-constexpr UINTN kAfterSetImageUs = 150 * 1000;
+constexpr UINTN kAfterSetImageUs = 150'000;
 constexpr UINTN kStepPauseUs = 50;
 
 VOID ForgetFmp()

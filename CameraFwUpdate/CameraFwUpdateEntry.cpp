@@ -120,9 +120,7 @@ VOID EFIAPI OnUpdateManagerReady(EFI_EVENT Event, VOID *)
           InstallPendingWorkMarker();
         }
       }
-    } else if (Status == EFI_NOT_FOUND) {
-      InstallPendingWorkMarker();
-    } else if (!EFI_ERROR(ReadCameraRecord(&Record))) {
+    } else if ((Status != EFI_NOT_FOUND) && !EFI_ERROR(ReadCameraRecord(&Record))) {
       gCamera.CameraRecordVersion = Record.Version;
     } else {
       InstallPendingWorkMarker();

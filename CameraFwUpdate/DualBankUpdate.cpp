@@ -23,10 +23,10 @@ namespace {
 constexpr UINTN kKindImageBase = 0x3000;
 constexpr UINTN kWorkPadding = 0x2000;
 constexpr UINTN kEraseRetries = 3;
-constexpr UINTN kEraseRetryPauseUs = 300 * 1000;
-constexpr UINTN kProgramFailurePauseUs = 100 * 1000;
-constexpr UINTN kBusyPollUs = 10 * 1000;
-constexpr UINTN kSettleUs = 1000 * 1000;
+constexpr UINTN kEraseRetryPauseUs = 300'000;
+constexpr UINTN kProgramFailurePauseUs = 100'000;
+constexpr UINTN kBusyPollUs = 10'000;
+constexpr UINTN kSettleUs = 1'000'000;
 constexpr UINT32 kExtraSpan = 0x1000;
 
 UINTN RoundUpWholeKb(UINTN Length)

@@ -31,7 +31,7 @@ constexpr UINTN kRecordDigest = 0x0C;
 constexpr UINTN kCalibrationBase = 0x3000;
 constexpr UINTN kCalibrationMarker = 0xC00;
 constexpr UINTN kCalibrationLength = 0x900;
-constexpr UINTN kBusyPollUs = 20 * 1000;
+constexpr UINTN kBusyPollUs = 20'000;
 
 constexpr UINT8 kDefaultRegionHeader[0xCC] = {
   // 0x00: header

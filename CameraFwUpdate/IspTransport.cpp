@@ -20,7 +20,7 @@ constexpr UINT8 kRequestTypeClassOut = 0x21;
 constexpr UINT8 kRequestSetCur = 0x01;
 constexpr UINT8 kRequestGetCur = 0x81;
 constexpr UINT8 kRequestGetLen = 0x85;
-constexpr UINTN kRequestPauseUs = 10 * 1000;
+constexpr UINTN kRequestPauseUs = 10'000;
 constexpr UINTN kMaxRegisterPolls = 1000;
 constexpr UINT16 kLargestTransfer = 0x1000;
 

@@ -19,8 +19,8 @@ namespace Camera {
 
 namespace {
 
-constexpr UINTN kSettleUs = 1000 * 1000;
-constexpr UINTN kReenumerateUs = 2000 * 1000;
+constexpr UINTN kSettleUs = 1'000'000;
+constexpr UINTN kReenumerateUs = 2'000'000;
 constexpr UINT32 kRegionMarkerAddress = 0x806000;
 
 struct BootBytePatch {
@@ -73,9 +73,7 @@ EFI_STATUS PrepareRegionFamily(CameraIspDevice *Device, Zr::ByteView Image, UINT
     if (EFI_ERROR(Status)) {
       return Status;
     }
-    if ((Marker[3] != 'P') || (Marker[2] != 'R') || (Marker[1] != 'O')) {
-      Status = WriteIspRegister(*Device, kRegUpdateMode, kUpdateModeEnter);
-    } else if (Image[0x6003] > R9) {
+    if ((Marker[3] != 'P') || (Marker[2] != 'R') || (Marker[1] != 'O') || (Image[0x6003] > R9)) {
       Status = WriteIspRegister(*Device, kRegUpdateMode, kUpdateModeEnter);
     } else if (Image[0x6003] == R9) {
       Status = WriteIspRegister(*Device, kRegRegionAck, kUpdateModeHandOver);

@@ -70,7 +70,7 @@ constexpr UINT8 kSpiStart = 0x10;
 constexpr UINT8 kSpiRun = 0x01;
 constexpr UINT8 kSpiBusy = 0x80;
 constexpr UINT8 kRawCommandSlot = 13;
-constexpr UINTN kSpiIdlePollUs = 20 * 1000;
+constexpr UINTN kSpiIdlePollUs = 20'000;
 constexpr UINTN kSpiIdleMaxPolls = 250;
 
 BOOLEAN SameId(CONST UINT8 A[3], CONST UINT8 B[3])

@@ -238,7 +238,7 @@ struct RegisterWrite {
   UINT32 Value;  ///< the ids (Width 4)
 };
 
-inline constexpr UINTN kMaxRegisterWrites = 3 * ZR_VGA_MAX_CONTROLLERS;
+inline constexpr UINTN kMaxRegisterWrites = UINTN{3} * ZR_VGA_MAX_CONTROLLERS;
 
 /// The writes for every present controller that is not Intel's, in table
 /// order: the root port's secondary and subordinate bus numbers, then the

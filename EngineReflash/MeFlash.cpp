@@ -32,10 +32,10 @@ constinit UpdateContext gContext = {};
 
 namespace {
 
-constexpr UINTN kPollStallUs = 250 * 1000;
+constexpr UINTN kPollStallUs = 250'000;
 constexpr UINTN kPollMarkMs = 30000;
 constexpr UINTN kPollStepMs = 250;
-constexpr UINTN kFirstPollStallUs = 100 * 1000;
+constexpr UINTN kFirstPollStallUs = 100'000;
 constexpr UINTN kSameVersionStepUs = 50;
 constexpr UINT32 kRuleEnabled = 1;
 

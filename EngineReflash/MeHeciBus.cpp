@@ -33,7 +33,7 @@ constexpr UINTN kPropertiesAnswer = 28;
 constexpr UINTN kFlowControlSize = 8;
 constexpr UINT32 kEnumerationTries = 3;
 constexpr UINTN kMaxClients = 256;
-constexpr UINTN kGrantRetryStallUs = 40u * 1000 * 1000;
+constexpr UINTN kGrantRetryStallUs = 40'000'000;
 
 constexpr EFI_GUID kFirmwareUpdateGuid = {0x309DCDE8, 0xCCB1, 0x4062, {0x8F, 0x78, 0x60, 0x01, 0x15, 0xA3, 0x43, 0x27}};
 constexpr EFI_GUID kMkhiGuid = {0x8E6A6715, 0x9ABC, 0x4043, {0x88, 0xEF, 0x9E, 0x39, 0xC6, 0xF6, 0x3E, 0x0F}};

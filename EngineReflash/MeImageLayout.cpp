@@ -29,6 +29,8 @@ constexpr UINTN kMn2SignatureOffset = 28;
 constexpr UINTN kMn2VersionOffset = 36;
 constexpr UINT32 kMn2MinDwords = 32;
 constexpr UINT32 kMn2MaxDwords = 2048;
+// Manifest lengths count dwords; byte counts are formed in UINTN.
+constexpr UINTN kDwordBytes = 4;
 
 constexpr UINTN kExtensionHeader = 8;
 constexpr UINT32 kExtensionMinLength = 8;
@@ -114,13 +116,13 @@ Code FindManifest(Zr::ByteView Cpd, Zr::ByteView *Manifest)
     UINT32 SizeDwords = Read32(Candidate, kMn2SizeOffset);
     UINT32 HeaderDwords = Read32(Candidate, kMn2HeaderLengthOffset);
     if ((SizeDwords <= kMn2MinDwords) || (SizeDwords > kMn2MaxDwords) || (HeaderDwords > SizeDwords) ||
-        (HeaderDwords * 4 < kMn2VersionOffset + sizeof(MeVersion))) {
+        (HeaderDwords * kDwordBytes < kMn2VersionOffset + sizeof(MeVersion))) {
       return kBrokenLayout;
     }
-    if (!Candidate.Holds(0, SizeDwords * 4)) {
+    if (!Candidate.Holds(0, SizeDwords * kDwordBytes)) {
       return kImageTooSmall;
     }
-    *Manifest = Candidate.Sub(0, SizeDwords * 4);
+    *Manifest = Candidate.Sub(0, SizeDwords * kDwordBytes);
     return kOk;
   }
   return kManifestMissing;
@@ -128,7 +130,7 @@ Code FindManifest(Zr::ByteView Cpd, Zr::ByteView *Manifest)
 
 Code FindPartitionInfo(Zr::ByteView Manifest, PartitionInfo *Info)
 {
-  UINTN Position = Read32(Manifest, kMn2HeaderLengthOffset) * 4;
+  UINTN Position = Read32(Manifest, kMn2HeaderLengthOffset) * kDwordBytes;
   while (Position < Manifest.Size()) {
     if (!Manifest.Holds(Position, kExtensionHeader)) {
       return kExtensionOutside;

@@ -34,7 +34,7 @@ constexpr UINT32 kFwuEnd = 6;
 constexpr UINTN kFwuStartSize = 90;
 constexpr UINTN kFwuDataHeader = 11;
 constexpr UINTN kFwuDataReserve = 12;
-constexpr UINTN kEndStallUs = 100 * 1000;
+constexpr UINTN kEndStallUs = 100'000;
 constexpr UINT64 kMeConfigAddress = 0x160000;  // 00:16.0, register 0
 constexpr UINTN kHfsts2Offset = 0x48;
 

@@ -135,6 +135,9 @@ EFI_STATUS RadioDeviceTable::Add(UINT8 Kind, UINT8 TypeCode, UINT8 SubCode, CONS
   UINT8 *Index = nullptr;
   RadioDeviceEntry *Found = nullptr;
   BOOLEAN Created = EFI_ERROR(Find(Kind, &Found, &Index));
+  if (Index == nullptr) {
+    return EFI_INVALID_PARAMETER;  // Find names the index byte of every kind that passed the check above
+  }
   if (Created) {
     UINT8 &Count = mArea[Area::kCount];
     if (Count >= Area::kEntryCount) {

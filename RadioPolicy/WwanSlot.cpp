@@ -111,7 +111,7 @@ VOID WaitForWwanUsb()
   // USB enumerates only below TPL_CALLBACK.
   Zr::ApplicationTplScope Enumerating;
   for (UINTN Second = 0; (Second < kUsbWaitSeconds) && !IsWwanUsbPresent(); Second++) {
-    gBS->Stall(1000 * 1000);
+    gBS->Stall(1'000'000);
   }
 }
 

@@ -110,7 +110,6 @@ EFI_STATUS ShowSourceMenu(BOOLEAN NetworkAllowed, UINT32 Type, INT32 *Source, BO
   }
   if (Status == EFI_ABORTED) {
     Selection = kSourceMenuCancel;
-    Status = EFI_SUCCESS;
   }
   *Cancelled = FALSE;
   if (Selection == 0) {

@@ -39,8 +39,12 @@ BOOLEAN GuidsEqual(CONST EFI_GUID &A, CONST EFI_GUID &B)
 
 BOOLEAN IsFreeEntryType(CONST EFI_GUID &Type)
 {
-  constexpr EFI_GUID kUnused = {};
-  return GuidsEqual(Type, kUnused);
+  for (UINT8 Byte : Zr::BytesOf(Type)) {
+    if (Byte != 0) {
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 VOID SealHeader(EFI_PARTITION_TABLE_HEADER *Header, Crc32Function Crc32)

@@ -18,7 +18,7 @@ namespace Recovery {
 
 constexpr UINT32 kGptEntryCount = 128;
 constexpr UINT32 kGptEntrySize = 128;
-constexpr UINTN kGptEntryArraySize = kGptEntryCount * kGptEntrySize;  // 16 KiB
+constexpr UINTN kGptEntryArraySize = UINTN{kGptEntryCount} * kGptEntrySize;  // 16 KiB
 constexpr UINT32 kGptHeaderSize = 92;
 constexpr UINT32 kGptRevision = 0x00010000;
 constexpr UINTN kMaxPartitionNameLength = 35;

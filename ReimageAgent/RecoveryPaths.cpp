@@ -86,13 +86,13 @@ EFI_STATUS JoinPathInto(CONST CHAR16 *A, CONST CHAR16 *B, BOOLEAN Normalize, CHA
   }
   UINTN Length = 0;
   for (UINTN Index = 0; Index < LengthA; Index++) {
-    Out[Length++] = A[Index];
+    Out[Length++] = A[Index];  // NOLINT(clang-analyzer-core.NullDereference): LengthA is 0 when A is null
   }
   if (Separator) {
     Out[Length++] = L'/';
   }
   for (UINTN Index = 0; Index < LengthB; Index++) {
-    Out[Length++] = B[Index];
+    Out[Length++] = B[Index];  // NOLINT(clang-analyzer-core.NullDereference): LengthB is 0 when B is null
   }
   Out[Length] = 0;
   if (Normalize) {

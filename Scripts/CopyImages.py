@@ -4,8 +4,10 @@
 The list comes from the DSC's [Components] sections: every module INF that
 is not a library is a deliverable, built for the section's architecture
 (PEI modules for IA32 and the others for X64 in a common section). A new
-component in the DSC shows up here without further edits.
+component in the DSC shows up here without further edits, whether its INF
+lies in ZrPkg or in another package on PACKAGES_PATH.
 """
+import os
 import pathlib
 import re
 import shutil
@@ -30,8 +32,20 @@ def read_defines(inf: pathlib.Path) -> dict:
     return defines
 
 
+def resolve(inf: str, package_root: pathlib.Path) -> pathlib.Path:
+    """The file of a workspace-relative INF path: ZrPkg's own, else the first
+    PACKAGES_PATH entry that holds it."""
+    if inf.startswith("ZrPkg/"):
+        return package_root / inf[len("ZrPkg/"):]
+    for base in os.environ.get("PACKAGES_PATH", "").split(os.pathsep):
+        if base and (pathlib.Path(base) / inf).is_file():
+            return pathlib.Path(base) / inf
+    return pathlib.Path(inf)
+
+
 def components(dsc: pathlib.Path, package_root: pathlib.Path, arches=None, seen=None):
-    """(arches, INF path) for every component, following ZrPkg !includes."""
+    """(arches, workspace-relative INF path) for every component, following
+    ZrPkg !includes."""
     seen = seen if seen is not None else set()
     if dsc in seen:
         return
@@ -57,34 +71,46 @@ def components(dsc: pathlib.Path, package_root: pathlib.Path, arches=None, seen=
             yield from components(package_root / include.group(1), package_root, arches, seen)
             continue
         if arches and ".inf" in line.lower():
-            path = line.split()[0]
             depth = line.count("{") - line.count("}")
-            if path.startswith("ZrPkg/"):
-                yield arches, package_root / path[len("ZrPkg/"):]
+            yield arches, line.split()[0]
 
 
-def main(dsc_path: str, workspace: str, target: str, images: str) -> int:
-    dsc = pathlib.Path(dsc_path).resolve()
-    root = dsc.parent
+def build_dir(dsc: pathlib.Path, workspace: str, target: str) -> pathlib.Path:
     output = read_defines(dsc).get("OUTPUT_DIRECTORY", "Build/ZrPkg")
-    build = pathlib.Path(workspace) / output / f"{target}_GCC5"
-    destination = pathlib.Path(images)
-    destination.mkdir(parents=True, exist_ok=True)
+    return pathlib.Path(workspace) / output / f"{target}_GCC5"
 
-    wanted = {}
-    for arches, inf in components(dsc, root):
-        defines = read_defines(inf)
+
+def deliverables(dsc: pathlib.Path):
+    """{BASE_NAME: (workspace-relative INF, MODULE_TYPE, arch)} of every
+    module of the DSC that is not a library."""
+    found = {}
+    for arches, inf in components(dsc, dsc.parent):
+        defines = read_defines(resolve(inf, dsc.parent))
         if "LIBRARY_CLASS" in defines:
             continue
         name, kind = defines.get("BASE_NAME"), defines.get("MODULE_TYPE", "")
         if not name:
-            print(f"[images] {inf}: no BASE_NAME", file=sys.stderr)
-            return 1
+            raise ValueError(f"{inf}: no BASE_NAME")
         if arches == ("COMMON",) or len(arches) > 1:
             arch = "IA32" if kind in PEI_TYPES else "X64"
         else:
             arch = arches[0]
-        wanted[name] = build / arch / f"{name}.efi"
+        found[name] = (inf, kind, arch)
+    return found
+
+
+def main(dsc_path: str, workspace: str, target: str, images: str) -> int:
+    dsc = pathlib.Path(dsc_path).resolve()
+    build = build_dir(dsc, workspace, target)
+    destination = pathlib.Path(images)
+    destination.mkdir(parents=True, exist_ok=True)
+
+    try:
+        modules = deliverables(dsc)
+    except ValueError as error:
+        print(f"[images] {error}", file=sys.stderr)
+        return 1
+    wanted = {name: build / arch / f"{name}.efi" for name, (_, _, arch) in modules.items()}
 
     missing = [str(p) for p in wanted.values() if not p.is_file()]
     if missing:
@@ -95,8 +121,9 @@ def main(dsc_path: str, workspace: str, target: str, images: str) -> int:
             stale.unlink()
     for name, source in sorted(wanted.items()):
         shutil.copyfile(source, destination / f"{name}.efi")
-        print(f"[images] {destination / (name + '.efi')}  ({source.parent.name})")
-    if not wanted:
+    if wanted:
+        print(f"[images] {len(wanted)} deliverables copied to {destination}")
+    else:
         print("[images] ZrPkg.dsc lists no deliverables yet; its libraries built")
     return 0
 

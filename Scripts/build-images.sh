@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the deliverables for real hardware from ZrPkg.dsc (IA32 and X64)
-# and copies each one's .efi into $ZR_BUILD/Images.
+# Builds the deliverables for real hardware from ZrPkg.dsc (IA32 and X64),
+# copies each one's .efi into $ZR_BUILD/Images and checks them: the 24 are
+# there, none links Emulator/, and their sizes alone and after LZMA.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/setup.sh"
@@ -17,3 +18,4 @@ if ! build -p ZrPkg/ZrPkg.dsc -a IA32 -a X64 -t GCC5 -b "$target" -n "$jobs" -q 
   exit 1
 fi
 python3 "$here/CopyImages.py" "$zr_root/ZrPkg.dsc" "$WORKSPACE" "$target" "$ZR_BUILD/Images"
+python3 "$here/ImageCheck.py" "$zr_root/ZrPkg.dsc" "$target" "$ZR_BUILD"

@@ -21,6 +21,7 @@ packages=(
   mtools dosfstools gdisk xorriso
   python3-pytest python3-pytest-xdist python3-pexpect python3-pyftpdlib
   libgtest-dev libgmock-dev cmake ninja-build clang llvm openssl clang-format imagemagick dmidecode
+  clang-tidy bear
   edid-decode
   libssl-dev
 )

@@ -22,14 +22,14 @@ namespace Touchpad {
 
 namespace {
 
-constexpr UINTN kSkipFirstPauseUs = 250 * 1000;
+constexpr UINTN kSkipFirstPauseUs = 250'000;
 
 /// A warning: no error, and not plain success.
 BOOLEAN IsWarning(EFI_STATUS Status)
 {
   return !EFI_ERROR(Status) && (Status != EFI_SUCCESS);
 }
-constexpr UINTN kSkipStepPauseUs = 750 * 1000;
+constexpr UINTN kSkipStepPauseUs = 750'000;
 
 /// The payload of an image handed over by the manager, with room for its version.
 BOOLEAN PayloadOf(ZR_UPDATE_IMAGE_HEADER *Image, VOID **Payload, UINTN *Size)

@@ -169,9 +169,10 @@ VOID EFIAPI OnClickPadBundlePoint(EFI_EVENT Event, VOID *)
 EFI_STATUS ClickPadUpdateEntry()
 {
   UINT32 Command = 0;
-  if (!EFI_ERROR(ReadFwUpdateCmdSts(&Command)) && ((Command & ZR_FW_UPDATE_CMD_PENDING) != 0)) {
-    InstallPendingWorkMarker();
-  } else if (EFI_ERROR(AccessClickPadDeviceInfo(TRUE)) || ((gTouchpad.Record.Flags & kPackagePending) != 0)) {
+  BOOLEAN CommandPending = !EFI_ERROR(ReadFwUpdateCmdSts(&Command)) && ((Command & ZR_FW_UPDATE_CMD_PENDING) != 0);
+  // The device record is read only when no update command is pending.
+  if (CommandPending || EFI_ERROR(AccessClickPadDeviceInfo(TRUE)) ||
+      ((gTouchpad.Record.Flags & kPackagePending) != 0)) {
     InstallPendingWorkMarker();
   }
   RegisterProtocolNotifyHandler(&gZrPreBootTasksReadySignalGuid, TPL_CALLBACK, OnClickPadVidPid, nullptr, nullptr);

@@ -55,8 +55,8 @@ enum : UINT16 {
 };
 
 /// A controller whose progress stands still this long has stopped.
-constexpr UINTN kProgressStallLimitUs = 30u * 1000 * 1000;
-constexpr UINTN kUnchangedPollStallUs = 10u * 1000;
+constexpr UINTN kProgressStallLimitUs = 30'000'000;
+constexpr UINTN kUnchangedPollStallUs = 10'000;
 
 /// Polls the controller's progress and draws it until 100: EFI_TIMEOUT when
 /// it stops advancing, a failed poll's status otherwise. Reached is the last

@@ -16,12 +16,12 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_ACPI_NAMED_BUFFER_PROTOCOL ZR_ACPI_NAMED_BUFFER_PROTOCOL;
+typedef struct ZR_ACPI_NAMED_BUFFER_PROTOCOL ZR_ACPI_NAMED_BUFFER_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_REGISTER_ACPI_BUFFER)(ZR_ACPI_NAMED_BUFFER_PROTOCOL *This, UINT32 Signature,
                                                     UINT32 Address, UINT32 Size);
 
-struct _ZR_ACPI_NAMED_BUFFER_PROTOCOL {
+struct ZR_ACPI_NAMED_BUFFER_PROTOCOL {
   VOID *Reserved0;                         ///< slot 0
   ZR_REGISTER_ACPI_BUFFER RegisterBuffer;  ///< slot 1
 };

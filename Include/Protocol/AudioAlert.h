@@ -16,11 +16,11 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_AUDIO_ALERT_PROTOCOL ZR_AUDIO_ALERT_PROTOCOL;
+typedef struct ZR_AUDIO_ALERT_PROTOCOL ZR_AUDIO_ALERT_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_PLAY_ALERT)(ZR_AUDIO_ALERT_PROTOCOL *This);
 
-struct _ZR_AUDIO_ALERT_PROTOCOL {
+struct ZR_AUDIO_ALERT_PROTOCOL {
   ZR_PLAY_ALERT PlayAlert;
 };
 

@@ -16,13 +16,13 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_COVER_SENSOR_PROTOCOL ZR_COVER_SENSOR_PROTOCOL;
+typedef struct ZR_COVER_SENSOR_PROTOCOL ZR_COVER_SENSOR_PROTOCOL;
 
 typedef BOOLEAN(EFIAPI *ZR_COVER_QUERY)(VOID);
 typedef VOID(EFIAPI *ZR_COVER_ACTION)(VOID);
 typedef VOID(EFIAPI *ZR_COVER_LOCK)(ZR_COVER_SENSOR_PROTOCOL *This);
 
-struct _ZR_COVER_SENSOR_PROTOCOL {
+struct ZR_COVER_SENSOR_PROTOCOL {
   UINT8 SensorPresent;  ///< slot 0: nonzero when the sensor is fitted
   UINT8 Reserved0[7];
   VOID *Reserved1;                  ///< slot 1
@@ -37,7 +37,7 @@ struct _ZR_COVER_SENSOR_PROTOCOL {
   ZR_COVER_LOCK LockCover;        ///< slot 9
 };
 
-STATIC_ASSERT(sizeof(ZR_COVER_SENSOR_PROTOCOL) == 10 * 8, "ten eight-byte slots");
+STATIC_ASSERT(sizeof(ZR_COVER_SENSOR_PROTOCOL) == 10 * sizeof(UINT64), "ten eight-byte slots");
 
 extern EFI_GUID gZrCoverSensorProtocolGuid;
 

@@ -16,7 +16,7 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_DISPLAY_CONFIG_QUERY_PROTOCOL ZR_DISPLAY_CONFIG_QUERY_PROTOCOL;
+typedef struct ZR_DISPLAY_CONFIG_QUERY_PROTOCOL ZR_DISPLAY_CONFIG_QUERY_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_QUERY_DISPLAY_CONFIG)(ZR_DISPLAY_CONFIG_QUERY_PROTOCOL *This, EFI_HANDLE Controller,
                                                     EFI_HANDLE Child, UINTN *Instance, EFI_GUID **ParameterType,
@@ -25,7 +25,7 @@ typedef EFI_STATUS(EFIAPI *ZR_RESPOND_DISPLAY_CONFIG)(ZR_DISPLAY_CONFIG_QUERY_PR
                                                       EFI_HANDLE Child, UINTN *Instance, EFI_GUID *ParameterType,
                                                       VOID *ParameterBlock, UINTN BlockSize, UINTN Action);
 
-struct _ZR_DISPLAY_CONFIG_QUERY_PROTOCOL {
+struct ZR_DISPLAY_CONFIG_QUERY_PROTOCOL {
   ZR_QUERY_DISPLAY_CONFIG QueryDisplayConfig;
   ZR_RESPOND_DISPLAY_CONFIG RespondDisplayConfig;
 };

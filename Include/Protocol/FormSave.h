@@ -18,13 +18,13 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_FORM_SAVE_PROTOCOL ZR_FORM_SAVE_PROTOCOL;
+typedef struct ZR_FORM_SAVE_PROTOCOL ZR_FORM_SAVE_PROTOCOL;
 
 /// TRUE: the changes were saved and the system is to restart.
 typedef BOOLEAN(EFIAPI *ZR_SAVE_CHANGES)(ZR_FORM_SAVE_PROTOCOL *This);
 typedef BOOLEAN(EFIAPI *ZR_SAVE_CHANGES_FOR_RESTART)(VOID);
 
-struct _ZR_FORM_SAVE_PROTOCOL {
+struct ZR_FORM_SAVE_PROTOCOL {
   ZR_SAVE_CHANGES SaveChanges;
   ZR_SAVE_CHANGES_FOR_RESTART SaveChangesForRestart;
 };

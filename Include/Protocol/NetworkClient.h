@@ -18,7 +18,7 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_NETWORK_CLIENT_PROTOCOL ZR_NETWORK_CLIENT_PROTOCOL;
+typedef struct ZR_NETWORK_CLIENT_PROTOCOL ZR_NETWORK_CLIENT_PROTOCOL;
 
 /// Client options. Option 6 tells where an upload goes: TRUE sends to the URL
 /// itself, which takes the remote name; FALSE: the URL names the file.
@@ -64,7 +64,7 @@ typedef EFI_STATUS(EFIAPI *ZR_NET_GET_CLIENT_OPTION)(ZR_NETWORK_CLIENT_PROTOCOL 
 
 typedef EFI_STATUS(EFIAPI *ZR_NET_RESERVED_THIS)(ZR_NETWORK_CLIENT_PROTOCOL *This);
 
-struct _ZR_NETWORK_CLIENT_PROTOCOL {
+struct ZR_NETWORK_CLIENT_PROTOCOL {
   ZR_NET_GET_ERROR_TEXT GetNetworkErrorText;  ///< slot 0
   ZR_NET_RESERVED Reserved1;                  ///< slot 1
   ZR_NET_DOWNLOAD_FILE DownloadFile;          ///< slot 2

@@ -16,7 +16,7 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_NIC_ADDRESS_PROTOCOL ZR_NIC_ADDRESS_PROTOCOL;
+typedef struct ZR_NIC_ADDRESS_PROTOCOL ZR_NIC_ADDRESS_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_NIC_GET_ADDRESS_INFO)(ZR_NIC_ADDRESS_PROTOCOL *This, EFI_IPv4_ADDRESS *Address,
                                                     EFI_IPv4_ADDRESS *Mask, EFI_IPv4_ADDRESS *Gateway);
@@ -27,7 +27,7 @@ typedef EFI_STATUS(EFIAPI *ZR_NIC_GET_DNS_SERVERS)(ZR_NIC_ADDRESS_PROTOCOL *This
 /// Ends a configuration; called once after every one.
 typedef EFI_STATUS(EFIAPI *ZR_NIC_RELEASE_ADDRESS)(ZR_NIC_ADDRESS_PROTOCOL *This);
 
-struct _ZR_NIC_ADDRESS_PROTOCOL {
+struct ZR_NIC_ADDRESS_PROTOCOL {
   ZR_NIC_GET_ADDRESS_INFO GetAddressInfo;    ///< slot 0
   ZR_NIC_GET_DNS_SERVERS GetDnsServers;      ///< slot 1
   ZR_NIC_RELEASE_ADDRESS ReleaseNicAddress;  ///< slot 2

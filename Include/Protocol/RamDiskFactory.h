@@ -16,11 +16,11 @@
     }                                                                                                                  \
   }
 
-typedef struct _ZR_RAM_DISK_FACTORY_PROTOCOL ZR_RAM_DISK_FACTORY_PROTOCOL;
+typedef struct ZR_RAM_DISK_FACTORY_PROTOCOL ZR_RAM_DISK_FACTORY_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_CREATE_RAM_DISK)(ZR_RAM_DISK_FACTORY_PROTOCOL *This, UINT64 Size, EFI_HANDLE *Handle);
 
-struct _ZR_RAM_DISK_FACTORY_PROTOCOL {
+struct ZR_RAM_DISK_FACTORY_PROTOCOL {
   ZR_CREATE_RAM_DISK CreateRamDisk;  ///< slot 0
 };
 

@@ -32,7 +32,7 @@
 /// The family bits of the codes above.
 #define ZR_DIAG_STATUS_FAMILY 0xC200000000000000ULL
 
-typedef struct _ZR_REMOTE_DIAGNOSTICS_PROTOCOL ZR_REMOTE_DIAGNOSTICS_PROTOCOL;
+typedef struct ZR_REMOTE_DIAGNOSTICS_PROTOCOL ZR_REMOTE_DIAGNOSTICS_PROTOCOL;
 
 /// Progress of a download, an extraction or an upload.
 typedef EFI_STATUS(EFIAPI *ZR_DIAG_PROGRESS)(UINTN Total, UINTN Done, VOID *Reserved1, VOID *Reserved2);
@@ -44,7 +44,7 @@ typedef EFI_STATUS(EFIAPI *ZR_EXECUTE_DIAGNOSTICS)(ZR_REMOTE_DIAGNOSTICS_PROTOCO
                                                    ZR_DIAG_PROGRESS UploadProgress, ZR_DIAG_PROGRESS ExtractProgress,
                                                    ZR_DIAG_PROGRESS DownloadProgress);
 
-struct _ZR_REMOTE_DIAGNOSTICS_PROTOCOL {
+struct ZR_REMOTE_DIAGNOSTICS_PROTOCOL {
   ZR_GET_DIAGNOSTICS_VERSION GetDiagnosticsVersion;  ///< slot 0
   ZR_EXECUTE_DIAGNOSTICS ExecuteDiagnostics;         ///< slot 1
 };

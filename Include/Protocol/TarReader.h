@@ -28,7 +28,7 @@ typedef struct {
 
 #define ZR_TAR_ENTRY_FROM_LINK(Node) BASE_CR(Node, ZR_TAR_ENTRY, Link)
 
-typedef struct _ZR_TAR_READER_PROTOCOL ZR_TAR_READER_PROTOCOL;
+typedef struct ZR_TAR_READER_PROTOCOL ZR_TAR_READER_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_TAR_RESERVED)(ZR_TAR_READER_PROTOCOL *This);
 
@@ -37,7 +37,7 @@ typedef EFI_STATUS(EFIAPI *ZR_TAR_RESERVED)(ZR_TAR_READER_PROTOCOL *This);
 typedef EFI_STATUS(EFIAPI *ZR_UNPACK_TAR)(ZR_TAR_READER_PROTOCOL *This, VOID *Data, UINTN Size, LIST_ENTRY *List,
                                           ZR_DIAG_PROGRESS Progress);
 
-struct _ZR_TAR_READER_PROTOCOL {
+struct ZR_TAR_READER_PROTOCOL {
   ZR_TAR_RESERVED Reserved0;  ///< slot 0
   ZR_UNPACK_TAR UnpackTar;    ///< slot 1
 };

@@ -62,13 +62,14 @@ private:
 };
 
 /// A zeroed pool buffer for Count objects of T; empty on failure.
+/// T may itself be a pointer type: then it is an array of pointers.
 template <typename T>
 inline PoolPtr<T> AllocateZeroed(UINTN Count = 1)
 {
-  if ((Count == 0) || (Count > MAX_UINTN / sizeof(T))) {
+  if ((Count == 0) || (Count > MAX_UINTN / sizeof(T))) {  // NOLINT(bugprone-sizeof-expression)
     return PoolPtr<T>();
   }
-  return PoolPtr<T>(static_cast<T *>(AllocateZeroPool(Count * sizeof(T))));
+  return PoolPtr<T>(static_cast<T *>(AllocateZeroPool(Count * sizeof(T))));  // NOLINT(bugprone-sizeof-expression)
 }
 
 }  // namespace Zr

@@ -103,11 +103,15 @@ extern "C" EFI_STATUS EFIAPI MessageBoxByPackage(EFI_GUID *PackageListGuid, UINT
   VA_START(Ids, LineCount);
   BOOLEAN LinesEnded = FALSE;
   for (UINTN Index = 0; Index < LineCount; Index++) {
+    // EDK II's VA_ARG has two like branches; the analyzer misses the Microsoft-ABI VA_START.
+    // NOLINTNEXTLINE(bugprone-branch-clone,clang-analyzer-valist.Uninitialized)
     auto Id = static_cast<UINT16>(VA_ARG(Ids, UINTN) & 0xFFFF);
     // A missing text ends the list: the box shows the lines before it.
     LinesEnded = LinesEnded || !Lines.Add(GetStringByPackageGuid(PackageListGuid, Id));
   }
   if (ButtonId == 0) {
+    // EDK II's VA_ARG has two like branches; the analyzer misses the Microsoft-ABI VA_START.
+    // NOLINTNEXTLINE(bugprone-branch-clone,clang-analyzer-valist.Uninitialized)
     ButtonId = static_cast<UINT16>(VA_ARG(Ids, UINTN) & 0xFFFF);
   }
   VA_END(Ids);

@@ -39,7 +39,7 @@ constexpr EFI_STATUS_CODE_VALUE kBootOptionLoadError = 0x03051002;
 constexpr EFI_STATUS_CODE_VALUE kBootOptionFailed = 0x03051003;
 constexpr EFI_STATUS_CODE_VALUE kSetVariableError = 0x03058002;
 
-constexpr UINTN kWatchdogSeconds = 5 * 60;
+constexpr UINTN kWatchdogSeconds = UINTN{5} * 60;
 constexpr UINTN kFactoryInteractiveByte = 19;
 
 constinit ZR_LEGACY_BOOT_HANDLER gLegacyBootHandler = nullptr;

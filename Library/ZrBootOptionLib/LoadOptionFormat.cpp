@@ -32,11 +32,10 @@ struct Layout {
 
 BOOLEAN ReadLayout(ByteView Data, Layout *Out)
 {
-  if (Data.Size() <= kLoadOptionHeaderSize) {
+  if ((Data.Size() <= kLoadOptionHeaderSize) || !ReadLe(Data, 0, &Out->Attributes) ||
+      !ReadLe(Data, 4, &Out->FilePathListLength)) {
     return FALSE;
   }
-  ReadLe(Data, 0, &Out->Attributes);
-  ReadLe(Data, 4, &Out->FilePathListLength);
   Out->DescriptionSize = BoundedTextSize(Data, kLoadOptionHeaderSize);
   if ((Out->DescriptionSize == 0) || (Out->FilePathListLength == 0)) {
     return FALSE;

@@ -62,6 +62,8 @@ extern "C" BOOLEAN EFIAPI ConfirmWithCode(BOOLEAN BypassInManufacturing, EFI_STR
   VA_START(Ids, LineCount);
   EFI_STATUS Status = EFI_SUCCESS;
   for (UINTN Index = 0; (Index < LineCount) && !EFI_ERROR(Status); Index++) {
+    // EDK II's VA_ARG has two like branches; the analyzer misses the Microsoft-ABI VA_START.
+    // NOLINTNEXTLINE(bugprone-branch-clone,clang-analyzer-valist.Uninitialized)
     Status = Lines.Append(static_cast<EFI_STRING_ID>(VA_ARG(Ids, UINTN) & 0xFFFF));
   }
   VA_END(Ids);

@@ -47,6 +47,8 @@ extern "C" EFI_STATUS EFIAPI ShowMessageBoxByIds(EFI_STRING_ID TitleId, UINTN Li
 
   // Ids travel in full slots; only their low 16 bits are the string id.
   for (UINTN Index = 0; Index < LineCount; Index++) {
+    // EDK II's VA_ARG has two like branches; the analyzer misses the Microsoft-ABI VA_START.
+    // NOLINTNEXTLINE(bugprone-branch-clone,clang-analyzer-valist.Uninitialized)
     auto Id = static_cast<EFI_STRING_ID>(VA_ARG(Ids, UINTN) & 0xFFFF);
     Status = AppendDialogLine(Lines.Entries(), Lines.Count(), Id, Lines.Capacity());
     if (EFI_ERROR(Status)) {
@@ -54,6 +56,8 @@ extern "C" EFI_STATUS EFIAPI ShowMessageBoxByIds(EFI_STRING_ID TitleId, UINTN Li
     }
   }
   for (UINTN Index = 0; Index < ButtonCount; Index++) {
+    // EDK II's VA_ARG has two like branches; the analyzer misses the Microsoft-ABI VA_START.
+    // NOLINTNEXTLINE(bugprone-branch-clone,clang-analyzer-valist.Uninitialized)
     auto Id = static_cast<EFI_STRING_ID>(VA_ARG(Ids, UINTN) & 0xFFFF);
     Status = AppendDialogButton(Buttons.Entries(), Buttons.Count(), Id, Index, Buttons.Capacity());
     if (EFI_ERROR(Status)) {

@@ -9,7 +9,7 @@ namespace Features {
 
 namespace {
 
-#define TEXT(Literal) const_cast<CHAR16 *>(reinterpret_cast<CONST CHAR16 *>(u"" Literal))
+#define TEXT(Literal) (const_cast<CHAR16 *>(u"" Literal ""_c16))
 
 constinit CHAR16 *M2Names[] = {TEXT("M.2 SSD"),   TEXT("M.2 SSD 1"), TEXT("M.2 SSD 2"), TEXT("M.2 SSD 3"),
                                TEXT("M.2 SSD 4"), TEXT("M.2 SSD 5"), TEXT("M.2 SSD 6")};

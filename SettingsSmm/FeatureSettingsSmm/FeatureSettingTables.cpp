@@ -15,14 +15,14 @@ namespace Features {
 
 namespace {
 
-#define TEXT(Literal) const_cast<CHAR16 *>(reinterpret_cast<CONST CHAR16 *>(u"" Literal))
+#define TEXT(Literal) (const_cast<CHAR16 *>(u"" Literal ""_c16))
 
 constinit CHAR16 *EnableValues[] = {TEXT("Disable"), TEXT("Enable")};
 
-CHAR16 *const BuiltIn = TEXT("\\Advanced\\Built-In Device Options");
-CHAR16 *const BootOptions = TEXT("\\Advanced\\Boot Options");
-CHAR16 *const SystemOptions = TEXT("\\Advanced\\System Options");
-CHAR16 *const PortOptions = TEXT("\\Advanced\\Port Options");
+constexpr CHAR16 *BuiltIn = TEXT("\\Advanced\\Built-In Device Options");
+constexpr CHAR16 *BootOptions = TEXT("\\Advanced\\Boot Options");
+constexpr CHAR16 *SystemOptions = TEXT("\\Advanced\\System Options");
+constexpr CHAR16 *PortOptions = TEXT("\\Advanced\\Port Options");
 
 struct Row {
   UINT64 SettingId;
@@ -50,9 +50,12 @@ ROWS(StorageRows) = {{26256, TEXT("SATA0"), PortOptions, 0, 0}, {26257, TEXT("SA
                      {26260, TEXT("SATA4"), PortOptions, 4, 4}, {26261, TEXT("SATA5"), PortOptions, 5, 5}};
 ROWS(AppRows) = {{23100, TEXT("ZR Application Driver"), SystemOptions, 0, 0}};
 
-constinit ZR_SETTING_DESCRIPTOR AudioD[4], CpuD[2], PromptD[2], DptfD[3], OptaneD[1], StorageD[6], AppD[1];
-constinit ZR_SETTING_VALUE_LIST AudioL[4], CpuL[2], PromptL[2], DptfL[3], OptaneL[1], StorageL[6], AppL[1];
-constinit ZR_FIELD_MAP_ENTRY AudioM[4], CpuM[2], PromptM[2], DptfM[3], OptaneM[1], StorageM[6], AppM[1];
+constinit ZR_SETTING_DESCRIPTOR AudioD[4] = {}, CpuD[2] = {}, PromptD[2] = {}, DptfD[3] = {}, OptaneD[1] = {},
+                                StorageD[6] = {}, AppD[1] = {};
+constinit ZR_SETTING_VALUE_LIST AudioL[4] = {}, CpuL[2] = {}, PromptL[2] = {}, DptfL[3] = {}, OptaneL[1] = {},
+                                StorageL[6] = {}, AppL[1] = {};
+constinit ZR_FIELD_MAP_ENTRY AudioM[4] = {}, CpuM[2] = {}, PromptM[2] = {}, DptfM[3] = {}, OptaneM[1] = {},
+                             StorageM[6] = {}, AppM[1] = {};
 
 constinit UINT8 AudioDefault[8] = {1, 1, 1, 1};
 constinit UINT8 CpuDefault[2] = {1, 1};
@@ -64,7 +67,7 @@ constinit UINT8 AppDefault[4] = {1};
 
 #define RECORD(Name, Guid, Data)                                                                                       \
   {                                                                                                                    \
-    TEXT(Name), &Guid, Data, sizeof(Data), nullptr, 0, 0                                                               \
+    TEXT(Name), &(Guid), Data, sizeof(Data), nullptr, 0, 0                                                             \
   }
 constinit ZR_VARIABLE_RECORD Records[GroupCount] = {
   RECORD("SystemAudioDevice", gZrSetupVariableGuid, AudioDefault),

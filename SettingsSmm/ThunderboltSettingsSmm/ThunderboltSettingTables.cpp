@@ -12,7 +12,7 @@ namespace Thunderbolt {
 
 namespace {
 
-#define TEXT(Literal) const_cast<CHAR16 *>(reinterpret_cast<CONST CHAR16 *>(u"" Literal))
+#define TEXT(Literal) (const_cast<CHAR16 *>(u"" Literal ""_c16))
 
 constinit CHAR16 *EnableValues[] = {TEXT("Disable"), TEXT("Enable")};
 constinit CHAR16 *FullLevels[] = {

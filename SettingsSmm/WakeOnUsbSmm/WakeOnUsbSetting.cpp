@@ -12,7 +12,7 @@ namespace WakeOnUsb {
 
 namespace {
 
-#define TEXT(Literal) const_cast<CHAR16 *>(reinterpret_cast<CONST CHAR16 *>(u"" Literal))
+#define TEXT(Literal) (const_cast<CHAR16 *>(u"" Literal ""_c16))
 
 constexpr UINTN OfferedByte = 1;
 constinit UINT8 Defaults[2] = {1, 1};
