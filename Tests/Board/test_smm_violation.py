@@ -5,6 +5,7 @@ the stock dead loop stays."""
 import re
 
 import pytest
+from lib.board import BoardError
 
 WRITE_CODE, GENERAL_PROTECTION, FETCH_OUTSIDE, READ_OUTSIDE, ANSWER = 0xD0, 0xD1, 0xD2, 0xD3, 0xD4
 EVENT_RECORD = re.compile(r"ZR-STATUS type=0x40000001 value=0xf0870000 data=([0-9a-f]{32})")
@@ -55,3 +56,29 @@ def test_a_violation_is_recorded_and_every_processor_leaves_smm(violation_board,
     smi(board, request_value)
     assert event_record(board)[1] == code
     assert all_answer(board) == (4, 3)
+
+
+@pytest.mark.parametrize("violation_board, mapped", [({"legacy": 1}, True), ({"legacy": 0}, False)],
+                         indirect=["violation_board"])
+def test_legacy_support_keeps_uefi_memory_mapped_in_smm(violation_board, mapped):
+    board = violation_board
+    smi(board, READ_OUTSIDE)
+    if mapped:
+        board.wait_debug(r"(?i)ZR-PROBE smm-read value=0x5a5a5a5a")
+        board.wait_debug(r"ZR-PROBE smm-violation passed")
+    else:
+        # Boot-services data is no SMM communication buffer once it is unmapped.
+        assert event_record(board)[1:3] == (0x1E, 0x06)
+    assert all_answer(board) == (4, 3)
+
+
+@pytest.mark.parametrize("violation_board", [{"gate": 0}], indirect=True)
+def test_with_the_gate_off_the_stock_dead_loop_stays(violation_board):
+    board = violation_board
+    smi(board, ANSWER)
+    board.wait_debug(r"ZR-PROBE smm-answer")
+    board.send_keys(f"mm B2 {WRITE_CODE:02X} -IO -w 1 -n\n")
+    board.wait_debug(r"SMM exception at access \(0x[0-9A-Fa-f]+\)")
+    with pytest.raises(BoardError):
+        board.expect_text(r"Shell> ", timeout=15)
+    assert not EVENT_RECORD.search(board._debug.decode("latin-1"))
