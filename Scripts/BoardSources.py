@@ -51,10 +51,10 @@ def main(edk2: str, out_dir: str) -> None:
     fdf = fdf.replace(DXE_ANCHOR, "!include ZrPkg/Emulator/BoardDxe.fdf.inc\n" + DXE_ANCHOR, 1)
 
     ExtendedModules.main(edk2, str(out.parent))
+    # A module that OVMF builds is replaced; one that it lacks comes from
+    # Emulator/ExtendedModules.dsc.inc.
     for module in ExtendedModules.MODULES:
         stock, extended = ExtendedModules.stock_inf_path(module), ExtendedModules.inf_path(module)
-        if stock not in dsc or stock not in fdf:
-            sys.exit(f"board sources: '{stock}' not found in OVMF's DSC and FDF")
         dsc, fdf = dsc.replace(stock, extended), fdf.replace(stock, extended)
 
     for name, text in (("ZrBoard.dsc", dsc), ("ZrBoard.fdf", fdf)):

@@ -19,6 +19,7 @@ REPO = pathlib.Path(__file__).resolve().parents[1]
 # Module name -> its folder in the EDK II tree.
 MODULES = {
     "PiSmmCpuDxeSmm": "UefiCpuPkg/PiSmmCpuDxeSmm",
+    "Tcg2Smm": "SecurityPkg/Tcg/Tcg2Smm",
 }
 # Relative to the workspace: where the prepared copies live.
 OUT_DIR = "Extended"
