@@ -12,6 +12,8 @@ import shutil
 import sys
 
 PEI_TYPES = ("PEIM", "PEI_CORE")
+# Where the build scripts prepare the EDK II modules with our additions.
+EXTENDED = "Extended/"
 
 
 def strip_comment(line: str) -> str:
@@ -30,8 +32,9 @@ def read_defines(inf: pathlib.Path) -> dict:
     return defines
 
 
-def components(dsc: pathlib.Path, package_root: pathlib.Path, arches=None, seen=None):
-    """(arches, INF path) for every component, following ZrPkg !includes."""
+def components(dsc: pathlib.Path, package_root: pathlib.Path, workspace: pathlib.Path, arches=None, seen=None):
+    """(arches, INF path) for every component, following ZrPkg !includes; the
+    EDK II modules with our additions lie in the workspace."""
     seen = seen if seen is not None else set()
     if dsc in seen:
         return
@@ -54,13 +57,15 @@ def components(dsc: pathlib.Path, package_root: pathlib.Path, arches=None, seen=
             continue
         include = re.match(r"!include\s+ZrPkg/(\S+)", line)
         if include:
-            yield from components(package_root / include.group(1), package_root, arches, seen)
+            yield from components(package_root / include.group(1), package_root, workspace, arches, seen)
             continue
         if arches and ".inf" in line.lower():
             path = line.split()[0]
             depth = line.count("{") - line.count("}")
             if path.startswith("ZrPkg/"):
                 yield arches, package_root / path[len("ZrPkg/"):]
+            elif path.startswith(EXTENDED):
+                yield arches, workspace / path
 
 
 def main(dsc_path: str, workspace: str, target: str, images: str) -> int:
@@ -72,7 +77,7 @@ def main(dsc_path: str, workspace: str, target: str, images: str) -> int:
     destination.mkdir(parents=True, exist_ok=True)
 
     wanted = {}
-    for arches, inf in components(dsc, root):
+    for arches, inf in components(dsc, root, pathlib.Path(workspace)):
         defines = read_defines(inf)
         if "LIBRARY_CLASS" in defines:
             continue
