@@ -82,3 +82,13 @@ def test_with_the_gate_off_the_stock_dead_loop_stays(violation_board):
     with pytest.raises(BoardError):
         board.expect_text(r"Shell> ", timeout=15)
     assert not EVENT_RECORD.search(board._debug.decode("latin-1"))
+
+
+@pytest.mark.parametrize("violation_board", [{"event_log": 0}], indirect=True)
+def test_without_event_logging_the_exit_still_happens(violation_board):
+    board = violation_board
+    smi(board, WRITE_CODE)
+    board.wait_debug(r"ZR-PROBE smm-violation write-code")
+    assert all_answer(board) == (4, 3)
+    assert not EVENT_RECORD.search(board._debug.decode("latin-1"))
+    assert "smm-violation passed" not in board._debug.decode("latin-1")
