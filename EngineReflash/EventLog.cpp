@@ -28,14 +28,6 @@ constexpr CHAR8 kMarker[] = "MEFWRec";
 constinit EFI_STATUS_CODE_PROTOCOL *gStatusCode = nullptr;
 constinit EFI_SMBIOS_PROTOCOL *gSmbios = nullptr;
 
-#pragma pack(push, 1)
-struct EventStatusData {
-  EFI_STATUS_CODE_DATA Header;
-  ZR_EVENT_LOG_RECORD Record;
-};
-#pragma pack(pop)
-static_assert(sizeof(EventStatusData) == 36, "status code data block");
-
 BOOLEAN IsDuplicateMeEvent(UINT8 Code, UINT8 Qualifier)
 {
   ZR_EVENT_LOG_READER_PROTOCOL *Reader = nullptr;
@@ -66,7 +58,7 @@ EFI_STATUS ReportEventRecord(const ZR_EVENT_LOG_RECORD &Record)
     gStatusCode = nullptr;
     return EFI_UNSUPPORTED;
   }
-  EventStatusData Data = {};
+  ZR_EVENT_RECORD_STATUS_DATA Data = {};
   Data.Header.HeaderSize = sizeof(EFI_STATUS_CODE_DATA);
   Data.Header.Size = sizeof(ZR_EVENT_LOG_RECORD);
   CopyGuid(&Data.Header.Type, &gEfiStatusCodeSpecificDataGuid);

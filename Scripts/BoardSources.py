@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Writes the emulated board's DSC and FDF under the workspace.
 
-They are OVMF's own IA32/X64 platform files, unchanged but for three
+They are OVMF's own IA32/X64 platform files, unchanged but for four
 additions: the board's flash description is the FDF written here, the DSC
-includes Emulator/Board.dsc.inc, and the PEI and DXE volumes include the
-board's FDF fragments. The EDK II tree itself is never edited.
+includes Emulator/Board.dsc.inc, the PEI and DXE volumes include the
+board's FDF fragments, and the EDK II modules that carry our additions are
+built from their prepared copies (ExtendedModules.py) in place of the stock
+ones. The EDK II tree itself is never edited.
 """
 import pathlib
 import sys
+
+import ExtendedModules
 
 PEI_ANCHOR = "INF  OvmfPkg/PlatformPei/PlatformPei.inf"
 DXE_ANCHOR = "!include NetworkPkg/Network.fdf.inc"
@@ -45,6 +49,13 @@ def main(edk2: str, out_dir: str) -> None:
     fdf = anchor_includes((ovmf / "OvmfPkgIa32X64.fdf").read_text(encoding="utf-8"))
     fdf = insert_after(fdf, PEI_ANCHOR, "!include ZrPkg/Emulator/BoardPei.fdf.inc")
     fdf = fdf.replace(DXE_ANCHOR, "!include ZrPkg/Emulator/BoardDxe.fdf.inc\n" + DXE_ANCHOR, 1)
+
+    ExtendedModules.main(edk2, str(out.parent))
+    # A module that OVMF builds is replaced; one that it lacks comes from
+    # Emulator/ExtendedModules.dsc.inc.
+    for module in ExtendedModules.MODULES:
+        stock, extended = ExtendedModules.stock_inf_path(module), ExtendedModules.inf_path(module)
+        dsc, fdf = dsc.replace(stock, extended), fdf.replace(stock, extended)
 
     for name, text in (("ZrBoard.dsc", dsc), ("ZrBoard.fdf", fdf)):
         path = out / name

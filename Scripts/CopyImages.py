@@ -14,6 +14,8 @@ import shutil
 import sys
 
 PEI_TYPES = ("PEIM", "PEI_CORE")
+# Where the build scripts prepare the EDK II modules with our additions.
+EXTENDED = "Extended/"
 
 
 def strip_comment(line: str) -> str:
@@ -33,10 +35,13 @@ def read_defines(inf: pathlib.Path) -> dict:
 
 
 def resolve(inf: str, package_root: pathlib.Path) -> pathlib.Path:
-    """The file of a workspace-relative INF path: ZrPkg's own, else the first
-    PACKAGES_PATH entry that holds it."""
+    """The file of a workspace-relative INF path: ZrPkg's own, an EDK II
+    module with our additions in the workspace, else the first PACKAGES_PATH
+    entry that holds it."""
     if inf.startswith("ZrPkg/"):
         return package_root / inf[len("ZrPkg/"):]
+    if inf.startswith(EXTENDED):
+        return pathlib.Path(os.environ.get("WORKSPACE", ".")) / inf
     for base in os.environ.get("PACKAGES_PATH", "").split(os.pathsep):
         if base and (pathlib.Path(base) / inf).is_file():
             return pathlib.Path(base) / inf

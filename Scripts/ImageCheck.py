@@ -46,9 +46,6 @@ DELIVERABLES = (
     ("Tcg2Smm", "DXE_SMM_DRIVER", "X64"),
     ("StartChooser", "UEFI_APPLICATION", "X64"),
 )
-# Not in the hardware build yet: our additions to these two EDK II modules
-# are still to be joined to them. Each leaves this list when it is built.
-NOT_YET_BUILT = {"PiSmmCpuDxeSmm", "Tcg2Smm"}
 
 LZMA_LIMIT = 1 << 20
 PHASES = {"PEIM": "PEI", "DXE_DRIVER": "DXE", "DXE_SMM_DRIVER": "SMM", "UEFI_APPLICATION": "application"}
@@ -126,10 +123,8 @@ def check_build(dsc: pathlib.Path, target: str, root: pathlib.Path, errors: list
 
     for name in sorted(set(built) - set(expected)):
         errors.append(f"ZrPkg.dsc builds {name}, which is not a deliverable of the notebook")
-    for name in sorted(set(expected) - set(built) - NOT_YET_BUILT):
+    for name in sorted(set(expected) - set(built)):
         errors.append(f"ZrPkg.dsc does not build {name}")
-    for name in sorted(NOT_YET_BUILT & set(built)):
-        errors.append(f"{name} is built now: take it off the not-yet-built list")
 
     contents = {}
     for name, (kind, arch) in expected.items():
@@ -190,8 +185,6 @@ def main(dsc_path: str, target: str, build: str, second_build: str = "") -> int:
         errors.append(str(error))
         contents, second = {}, None
     report_sizes(contents, errors)
-    if NOT_YET_BUILT:
-        print("[images] not in the hardware build yet: " + ", ".join(sorted(NOT_YET_BUILT)))
     if second is not None:
         compare(contents, second, errors)
     for error in dict.fromkeys(errors):

@@ -11,6 +11,7 @@ target="${ZR_TARGET:-RELEASE}"
 jobs="${ZR_JOBS:-$(nproc)}"
 log="$ZR_BUILD/images-build.log"
 echo "[images] building ZrPkg.dsc, $target, IA32 and X64 (log: $log)"
+python3 "$here/ExtendedModules.py" "$EDK2_SRC" "$WORKSPACE"
 cd "$WORKSPACE"
 if ! build -p ZrPkg/ZrPkg.dsc -a IA32 -a X64 -t GCC5 -b "$target" -n "$jobs" -q >"$log" 2>&1; then
   zr_build_errors "$log" >&2

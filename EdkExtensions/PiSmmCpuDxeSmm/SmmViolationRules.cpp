@@ -55,14 +55,20 @@ ZR_EVENT_LOG_RECORD BuildRecord(UINT8 Code, BOOLEAN BootProcessor, BOOLEAN AllAc
   return Record;
 }
 
-UINT32 ImageTagOf(const LIST_ENTRY *Head, UINT64 Address)
+UINT32 ImageTagOf(const LIST_ENTRY *Head, UINT64 Address, const MemoryRange &Readable)
 {
-  if ((Head == nullptr) || (Address == NoAddress)) {
+  auto Inside = [&Readable](const VOID *Object, UINT64 Size) {
+    UINT64 At = reinterpret_cast<UINTN>(Object);
+    return (At >= Readable.Base) && (At - Readable.Base <= Readable.Size) &&
+           (Readable.Size - (At - Readable.Base) >= Size);
+  };
+  if ((Head == nullptr) || (Address == NoAddress) || !Inside(Head, sizeof(LIST_ENTRY))) {
     return NoImageTag;
   }
   UINT64 Wanted = static_cast<UINT32>(Address);
   const LIST_ENTRY *Link = Head->ForwardLink;
-  for (UINTN Walked = 0; (Link != nullptr) && (Link != Head) && (Walked < MaxImages); Walked++) {
+  for (UINTN Walked = 0;
+       (Link != nullptr) && (Link != Head) && Inside(Link, sizeof(ImageEntry)) && (Walked < MaxImages); Walked++) {
     const ImageEntry *Entry = reinterpret_cast<const ImageEntry *>(Link);
     if ((Wanted >= Entry->Base) && (Wanted - Entry->Base <= Entry->Size)) {
       return Entry->FileGuid.Data1;

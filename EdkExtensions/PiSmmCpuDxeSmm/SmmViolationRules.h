@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <Guid/EventLogRecord.h>
+#include <Guid/SmmImageList.h>
 }
 
 namespace SmmViolation {
@@ -59,30 +60,25 @@ Decision ClassifyPageFault(const PageFault &Fault);
 ZR_EVENT_LOG_RECORD BuildRecord(UINT8 Code, BOOLEAN BootProcessor, BOOLEAN AllAcknowledged, UINT32 ImageTag);
 
 /// One entry of the platform's list of loaded SMM images.
-#pragma pack(push, 1)
-struct ImageEntry {
-  LIST_ENTRY Link;
-  UINT64 Reserved0;
-  EFI_GUID FileGuid;
-  UINT32 Size;
-  UINT32 Reserved1;
-  UINT64 Base;
-};
-#pragma pack(pop)
-static_assert(OFFSET_OF(ImageEntry, FileGuid) == 0x18);
-static_assert(OFFSET_OF(ImageEntry, Size) == 0x28);
-static_assert(OFFSET_OF(ImageEntry, Base) == 0x30);
+using ImageEntry = ZR_SMM_IMAGE_LIST_ENTRY;
 
 /// At most this many entries are walked: a list that does not close by then is damaged.
 constexpr UINTN MaxImages = 1024;
 
+/// Memory that the walk may read: in SMM, SMRAM alone, since other memory may be unmapped.
+struct MemoryRange {
+  UINT64 Base;
+  UINT64 Size;
+};
+constexpr MemoryRange AnyMemory = {0, MAX_UINT64};
+
 /**
   Data1 of the file GUID of the first image whose range [Base, Base + Size]
   holds the low 32 bits of Address; NoImageTag for NoAddress, no image, or a
-  damaged list (a NULL link or one that does not close), so that the exit
-  still happens.
+  damaged list (a NULL link, an entry outside Readable, or a list that does
+  not close), so that the exit still happens.
 **/
-UINT32 ImageTagOf(const LIST_ENTRY *Head, UINT64 Address);
+UINT32 ImageTagOf(const LIST_ENTRY *Head, UINT64 Address, const MemoryRange &Readable = AnyMemory);
 
 /// Index of the processor with Own APIC id in ApicIds, or Count when it is not there.
 UINTN CpuIndexOf(const UINT32 *ApicIds, UINTN Count, UINT32 Own);

@@ -100,6 +100,7 @@ class Run:
         self._networks: list[list[str]] = []
         self._tpm: subprocess.Popen | None = None
         self._tpm_socket: pathlib.Path | None = None
+        self._cpus = 2
         self._sealed = False
 
     def _socket(self, name: str) -> pathlib.Path:
@@ -172,6 +173,12 @@ class Run:
             netdev += f",guestfwd=tcp:{guest_address}:{guest_port}-cmd:{relay}"
         self._networks.append(["-netdev", netdev, "-device", f"{model},netdev=net{index}"])
 
+    def processors(self, count: int) -> None:
+        """The number of processors (2 unless a scenario asks for more)."""
+        if count < 1:
+            raise MachineError(f"processors: {count} is not a processor count")
+        self._cpus = count
+
     def qemu_args(self, *args: str) -> None:
         self._extra += [str(a) for a in args]
 
@@ -229,7 +236,7 @@ class Run:
             "-global", "driver=cfi.pflash01,property=secure,value=on",
             "-drive", f"if=pflash,format=raw,unit=0,file={self.code},readonly=on",
             "-drive", f"if=pflash,format=raw,unit=1,file={self.vars_path}",
-            "-smp", "2", "-m", "1G",
+            "-smp", str(self._cpus), "-m", "1G",
             # Only the devices asked for: no default CD-ROM, NIC or floppy.
             "-nodefaults", "-vga", "std",
             "-display", display,

@@ -6,6 +6,7 @@
 #define ZR_GUID_EVENT_LOG_RECORD_H_
 
 #include <Uefi.h>
+#include <Pi/PiStatusCode.h>
 
 #define ZR_EVENT_RECORD_STATUS_TYPE  0x40000001u
 #define ZR_EVENT_RECORD_STATUS_VALUE 0xF0870000u
@@ -38,5 +39,15 @@ typedef struct {
 #pragma pack(pop)
 
 STATIC_ASSERT(sizeof(ZR_EVENT_LOG_RECORD) == 16, "event log record");
+
+/// The data of EventRecordStatusCode: the status-code data header, then the record.
+#pragma pack(push, 1)
+typedef struct {
+  EFI_STATUS_CODE_DATA Header;  ///< HeaderSize 20, Size 16, Type gEfiStatusCodeSpecificDataGuid
+  ZR_EVENT_LOG_RECORD Record;
+} ZR_EVENT_RECORD_STATUS_DATA;
+#pragma pack(pop)
+
+STATIC_ASSERT(sizeof(ZR_EVENT_RECORD_STATUS_DATA) == 36, "event record status-code data");
 
 #endif

@@ -52,6 +52,8 @@ constinit ZR_VARIABLE_RECORD *gRecords[MaxRecords] = {};
 constinit UINTN gRecordCount = 0;
 constinit EFI_SMM_VARIABLE_PROTOCOL *gVariables = nullptr;
 EFI_GUID gRequestGuid = ZR_BOARD_SETTINGS_REQUEST_GUID;
+// The board's own variables that stand for platform decisions.
+EFI_GUID gBoardStateGuid = {0x2F6A41D0, 0x5C1B, 0x4E8B, {0x9A, 0x37, 0xC4, 0x0E, 0x61, 0x5B, 0x2D, 0x90}};
 
 EFI_SMM_VARIABLE_PROTOCOL *Variables()
 {
@@ -198,9 +200,16 @@ EFI_STATUS EFIAPI WriteVariable(ZR_VARIABLE_ACCESS_CONTEXT *, CHAR16 *Name, EFI_
   return (V == nullptr) ? EFI_NOT_READY : V->SmmSetVariable(Name, Guid, Attributes, Size, Data);
 }
 
+/// The board variable ZrBoardPlatformState {UINT8 State} (1 = TRUE); FALSE without it.
 BOOLEAN EFIAPI QueryPlatformState()
 {
-  return FALSE;
+  EFI_SMM_VARIABLE_PROTOCOL *V = Variables();
+  UINT8 State = 0;
+  UINTN Size = sizeof(State);
+  return (V != nullptr) &&
+         !EFI_ERROR(
+           V->SmmGetVariable(MutableText(u"ZrBoardPlatformState"_c16), &gBoardStateGuid, nullptr, &Size, &State)) &&
+         (Size == sizeof(State)) && (State == 1);
 }
 
 constinit ZR_VARIABLE_REGISTRY_PROTOCOL gVariableRegistry = {RegisterVariables, RunRecordOp, RunRecordOp, RunRecordOp,

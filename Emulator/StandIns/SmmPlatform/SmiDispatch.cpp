@@ -22,6 +22,10 @@ namespace {
 constexpr UINT16 ApmCommandPort = 0xB2;
 constexpr UINT16 ApmDataPort = 0xB3;
 constexpr UINTN MaxHandlers = 32;
+constexpr UINTN AnySwValue = MAX_UINTN;
+// Values handed out to callers that let the dispatcher choose.
+constexpr UINTN FirstFreeSwValue = 0x60;
+constexpr UINTN LastFreeSwValue = 0x7F;
 
 enum Kind : UINT8 { KindFree = 0, KindSw, KindSx, KindPowerButton };
 
@@ -61,16 +65,33 @@ EFI_STATUS Remove(EFI_HANDLE Handle)
   return EFI_INVALID_PARAMETER;
 }
 
+BOOLEAN SwValueTaken(UINTN Value)
+{
+  for (const Registration &Slot : gHandlers) {
+    if ((Slot.Type == KindSw) && (Slot.SwValue == Value)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 EFI_STATUS EFIAPI SwRegister(CONST EFI_SMM_SW_DISPATCH2_PROTOCOL *, EFI_SMM_HANDLER_ENTRY_POINT2 Function,
                              EFI_SMM_SW_REGISTER_CONTEXT *Context, EFI_HANDLE *Handle)
 {
+  if ((Context != nullptr) && (Context->SwSmiInputValue == AnySwValue)) {
+    // The caller leaves the value to the dispatcher and reads it back.
+    for (UINTN Value = FirstFreeSwValue; (Value <= LastFreeSwValue) && (Context->SwSmiInputValue == AnySwValue);
+         Value++) {
+      if (!SwValueTaken(Value)) {
+        Context->SwSmiInputValue = Value;
+      }
+    }
+  }
   if ((Context == nullptr) || (Context->SwSmiInputValue > 0xFF)) {
     return EFI_INVALID_PARAMETER;
   }
-  for (const Registration &Slot : gHandlers) {
-    if ((Slot.Type == KindSw) && (Slot.SwValue == Context->SwSmiInputValue)) {
-      return EFI_INVALID_PARAMETER;  // one handler a value
-    }
+  if (SwValueTaken(Context->SwSmiInputValue)) {
+    return EFI_INVALID_PARAMETER;  // one handler a value
   }
   return Add({KindSw, Function, Context->SwSmiInputValue, SxS0, SxEntry}, Handle);
 }

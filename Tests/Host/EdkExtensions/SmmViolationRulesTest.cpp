@@ -98,6 +98,19 @@ TEST_F(ImageListTest, ADamagedListEndsTheWalk)
   EXPECT_EQ(ImageTagOf(&Head, 0x7F200000), 0xA0000001u) << "what lies before the damage is still found";
 }
 
+TEST_F(ImageListTest, TheWalkReadsOnlyTheReadableRange)
+{
+  // The head and the entries lie in the fixture object: that is the readable range.
+  const UINT64 Base = reinterpret_cast<UINTN>(this);
+  const MemoryRange Fixture = {Base, sizeof(*this)};
+  EXPECT_EQ(ImageTagOf(&Head, 0x7F1F8000, Fixture), 0xA0000002u);
+  EXPECT_EQ(ImageTagOf(&Head, 0x7F100000, {Base, 8}), NoImageTag) << "a head that does not fit is not read";
+
+  Images[1].Link.ForwardLink = reinterpret_cast<LIST_ENTRY *>(Base + sizeof(*this));
+  EXPECT_EQ(ImageTagOf(&Head, 0x7F1F8000, Fixture), NoImageTag) << "a link out of the range is not followed";
+  EXPECT_EQ(ImageTagOf(&Head, 0x7F200000, Fixture), 0xA0000001u);
+}
+
 TEST(SmmViolationRulesTest, OwnIndexAmongSparseApicIds)
 {
   const UINT32 ApicIds[] = {0, 2, 4, 6};
