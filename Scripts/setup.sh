@@ -21,7 +21,7 @@ packages=(
   mtools dosfstools gdisk xorriso
   python3-pytest python3-pytest-xdist python3-pexpect python3-pyftpdlib
   libgtest-dev libgmock-dev cmake ninja-build clang llvm openssl clang-format imagemagick dmidecode
-  edid-decode
+  edid-decode unifont
   libssl-dev
 )
 if [ "${1:-}" = "--gui" ]; then
