@@ -5,6 +5,7 @@ import importlib.util
 import pathlib
 import re
 import struct
+import unicodedata
 
 import pytest
 
@@ -113,7 +114,12 @@ def test_translated_setup_draws_its_glyphs(board_factory, tmp_path, language):
     board.wait_debug(r"ZR-FONT glyphs registered: Success", timeout=5)
     row, line = next((r, l) for r, l in enumerate(board.screen_text().splitlines()) if shown in l)
     board.screendump(tmp_path / f"main-{language}.png")
-    # The prompt begins with a character the console lacks: drawn without a glyph, its cell
-    # would hold the background colour alone.
-    assert ord(text.lstrip("".join(MARKS.values()))[0]) >= 0x80
-    assert len(cell_colours(board, row, line.index(shown))) > 1
+    # The prompt begins and ends with characters the console lacks: drawn without a glyph, a
+    # cell holds the background colour alone. Its last cell is inked only when each wide glyph
+    # took its two columns (else what follows on the line overwrites their right halves).
+    visible = [c for c in text if c not in MARKS.values()]
+    assert ord(visible[0]) >= 0x80 and ord(visible[-1]) >= 0x80
+    columns = sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in visible)
+    start = line.index(shown)
+    assert len(cell_colours(board, row, start)) > 1
+    assert len(cell_colours(board, row, start + columns - 1)) > 1
