@@ -7,6 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=edk2env.sh
 . "$here/edk2env.sh"
 python3 "$here/BoardSources.py" "$EDK2_SRC" "$WORKSPACE/board"
+# The glyphs that the translated texts need beyond the console's own.
+python3 "$here/BoardFont.py" "$here/.." \
+  "$EDK2_SRC/MdeModulePkg/Universal/Console/GraphicsConsoleDxe/LaffStd.c" \
+  /usr/share/unifont/unifont.hex "$WORKSPACE/board/BoardFont.hpk"
 jobs="${ZR_JOBS:-$(nproc)}"
 # ZR_BOARD_DEFINES: further -D NAME defines (make bench: -D ZR_WITHOUT_IMAGES).
 read -ra defines <<< "${ZR_BOARD_DEFINES:-}"

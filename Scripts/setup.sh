@@ -22,7 +22,7 @@ packages=(
   python3-pytest python3-pytest-xdist python3-pexpect python3-pyftpdlib
   libgtest-dev libgmock-dev cmake ninja-build clang llvm openssl clang-format imagemagick dmidecode
   clang-tidy bear
-  edid-decode
+  edid-decode unifont
   libssl-dev
 )
 if [ "${1:-}" = "--gui" ]; then
