@@ -7,6 +7,7 @@
 #include <FakeFirmware/FileSystem.h>
 
 #include <cstdio>
+#include <gtest/gtest-spi.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,12 +94,22 @@ UINT64 FirmwareTest::SweepAllocationFailuresApart(const AllocationFlow &Flow)
     pid_t Child = fork();
     if (Child == 0) {
       close(Pipe[0]);
-      const ::testing::TestResult &Result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
-      int Before = Result.total_part_count();
-      UINT64 Made = RunRefusing(Flow, Nth);
+      // The child's own failures, printed here: the parent sees only the exit code.
+      ::testing::TestPartResultArray Failures;
+      UINT64 Made = 0;
+      {
+        ::testing::ScopedFakeTestPartResultReporter Reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &Failures);
+        Made = RunRefusing(Flow, Nth);
+      }
       BOOLEAN Failed = FALSE;
-      for (int Part = Before; Part < Result.total_part_count(); Part++) {
-        Failed = Failed || Result.GetTestPartResult(Part).failed();
+      for (int Index = 0; Index < Failures.size(); Index++) {
+        const ::testing::TestPartResult &Part = Failures.GetTestPartResult(Index);
+        if (Part.failed()) {
+          Failed = TRUE;
+          printf("%s:%d: Failure\n%s\n", (Part.file_name() != nullptr) ? Part.file_name() : "?", Part.line_number(),
+                 Part.message());
+        }
       }
       ssize_t Written = write(Pipe[1], &Made, sizeof(Made));
       fflush(stdout);
