@@ -214,9 +214,8 @@ TEST_F(FakeFirmwareTest, SweepsInChildrenFindLeaksLiesAndCrashes)
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
-    const Zr::Host::AllocationFlow Flow = {
-      C.Name, [&C] { return TwoBlocks(C.Keep, C.Leak, C.Lie, C.Crash); }, nullptr,
-      [] { return std::vector<const void *>{gKeptBlock}; }};
+    const Zr::Host::AllocationFlow Flow = {C.Name, [&C] { return TwoBlocks(C.Keep, C.Leak, C.Lie, C.Crash); }, nullptr,
+                                           [] { return std::vector<const void *>{gKeptBlock}; }};
     ::testing::TestPartResultArray Failures;
     UINT64 Count = 0;
     {
