@@ -54,6 +54,7 @@ UINT64 FirmwareTest::SweepAllocationFailures(const std::function<void()> &Body, 
 UINT64 FirmwareTest::RunRefusing(const AllocationFlow &Flow, UINT64 Nth)
 {
   UINT64 Start = Fw().AllocationAttempts();
+  UINTN OpenFiles = Fw().Files().OpenFiles();
   Fw().FailAllocation(Nth);
   EFI_STATUS Status = EFI_SUCCESS;
   try {
@@ -77,6 +78,7 @@ UINT64 FirmwareTest::RunRefusing(const AllocationFlow &Flow, UINT64 Nth)
   }
   std::string Leaks = Fw().DescribeLeaks(Start, Kept);
   EXPECT_TRUE(Leaks.empty()) << Flow.Name << " left blocks behind:\n" << Leaks;
+  EXPECT_EQ(Fw().Files().OpenFiles(), OpenFiles) << Flow.Name << " left files open";
   return Made;
 }
 
