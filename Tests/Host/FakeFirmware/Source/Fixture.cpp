@@ -76,6 +76,10 @@ UINT64 FirmwareTest::RunRefusing(const AllocationFlow &Flow, UINT64 Nth)
   if (Flow.Kept) {
     Kept = Flow.Kept();
   }
+  for (const std::string &Function : Flow.KeptBy) {
+    std::vector<const void *> Blocks = Fw().BlocksAllocatedIn(Start, Function);
+    Kept.insert(Kept.end(), Blocks.begin(), Blocks.end());
+  }
   std::string Leaks = Fw().DescribeLeaks(Start, Kept);
   EXPECT_TRUE(Leaks.empty()) << Flow.Name << " left blocks behind:\n" << Leaks;
   EXPECT_EQ(Fw().Files().OpenFiles(), OpenFiles) << Flow.Name << " left files open";

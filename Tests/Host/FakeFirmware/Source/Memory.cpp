@@ -172,6 +172,23 @@ VOID *Firmware::AllocateForTest(UINTN Size)
   return Buffer;
 }
 
+std::vector<const void *> Firmware::BlocksAllocatedIn(UINT64 Since, std::string_view Function) const
+{
+  std::vector<const void *> Found;
+  for (const auto &[Address, Block] : mBlocks) {
+    if (Block.Serial <= Since) {
+      continue;
+    }
+    for (void *Pc : Block.Stack) {
+      if (Describe(Pc).find(Function) != std::string::npos) {
+        Found.push_back(Address);
+        break;
+      }
+    }
+  }
+  return Found;
+}
+
 std::string Firmware::DescribeLeaks(UINT64 Since, const std::vector<const void *> &Except) const
 {
   std::ostringstream Out;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ struct AllocationFlow {
   /// What the image deliberately keeps after the run (an installed protocol,
   /// a module global that lives as long as the image).
   std::function<std::vector<const void *>()> Kept = nullptr;
+  /// Functions whose allocations the image keeps in globals of its own.
+  std::vector<std::string> KeptBy = {};
 };
 
 class FirmwareTest : public ::testing::Test {
