@@ -186,24 +186,26 @@ VOID RecordResult(EFI_STATUS RunStatus)
   if (EFI_ERROR(gRT->GetTime(&Now, nullptr))) {
     return;
   }
-  Zr::PoolPtr<ZR_REMOTE_DIAGNOSTICS_RESULT> Record = Zr::AllocateZeroed<ZR_REMOTE_DIAGNOSTICS_RESULT>();
-  Zr::PoolPtr<CHAR16> Format(GetDiagString(Text::kExecutedOn));
-  if (!Record || !Format) {
-    return;
-  }
+  // The record needs no pool: short of memory for its text, the run's
+  // status and time are still kept, with an empty text.
+  ZR_REMOTE_DIAGNOSTICS_RESULT Record;
+  ZeroMem(&Record, sizeof(Record));
   UINT64 Status = RunStatus;
   UINT64 Seconds = EfiTimeToSeconds(&Now);
-  UINT8 *Bytes = reinterpret_cast<UINT8 *>(Record.Get());
+  UINT8 *Bytes = reinterpret_cast<UINT8 *>(&Record);
   CopyMem(Bytes + OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_RESULT, Status), &Status, sizeof(Status));
   CopyMem(Bytes + OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_RESULT, Time), &Seconds, sizeof(Seconds));
-  CHAR16 Display[ZR_DISPLAY_TIME_CHARS];
-  FormatDisplayTime(&Now, Display);
-  // Printed into a zeroed, aligned buffer of the field's size: always
-  // terminated inside it, and nothing of the stack follows into the record.
-  CHAR16 Text[129] = {};
-  UnicodeSPrint(Text, sizeof(Text), Format.Get(), Display);
-  CopyMem(Bytes + OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_RESULT, Text), Text, sizeof(Text));
-  WriteLastExecutionData(Record.Get());
+  Zr::PoolPtr<CHAR16> Format(GetDiagString(Text::kExecutedOn));
+  if (Format) {
+    CHAR16 Display[ZR_DISPLAY_TIME_CHARS];
+    FormatDisplayTime(&Now, Display);
+    // Printed into a zeroed, aligned buffer of the field's size: always
+    // terminated inside it, and nothing of the stack follows into the record.
+    CHAR16 Text[129] = {};
+    UnicodeSPrint(Text, sizeof(Text), Format.Get(), Display);
+    CopyMem(Bytes + OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_RESULT, Text), Text, sizeof(Text));
+  }
+  WriteLastExecutionData(&Record);
 }
 
 }  // namespace

@@ -180,6 +180,13 @@ EFI_STATUS EFIAPI GetControllerNames(UINTN *Count, CHAR16 ***Names)
   for (UINTN Index = 0; Index < Named; Index++) {
     List[Index] =
       (Records[Index].Kind == 0) ? BuildControllerLabel(Records[Index].Location) : ModuleLabel(Records[Index]);
+    if (List[Index] == nullptr) {
+      // A list with a hole in it is no list of names: none is handed out.
+      for (UINTN Built = 0; Built < Index; Built++) {
+        FreePool(List[Built]);
+      }
+      return EFI_OUT_OF_RESOURCES;
+    }
   }
   *Count = Named;
   *Names = List.Release();

@@ -127,4 +127,38 @@ TEST_F(PlatformSupportTest, UnreadableVariablesCountAsAbsent)
   EXPECT_EQ(Record[26], 0);
 }
 
+TEST_F(PlatformSupportTest, EveryAllocationRefusedInTurnLeavesEachVariableWholeOrCorrected)
+{
+  std::vector<UINT8> Kbc(16, 0);
+  Kbc[4] = 1;
+  std::vector<UINT8> Options(30, 0);
+  Options[2] = 1;
+  Put(u"IntelTechnologiesOptions", Options);
+  Put(u"MiscMobileKBCDevConfig", Kbc);
+  Put(u"PlatformMiscBuiltInDeviceOptions", {1, 1, 1, 1, 1});
+  Put(u"ConfigChangePrompt", {1, 1, 1, 1});
+  // An unreadable variable counts as absent: the record is still made, the variable left as it was.
+  const Zr::Host::AllocationFlow Flow = {
+    "platform support record", [this] { return BoardData::GetPlatformSupport(Record.data()); },
+    [&](EFI_STATUS Status, BOOLEAN Refused) {
+      EXPECT_EQ(Status, EFI_SUCCESS);
+      std::vector<UINT8> Corrected = Kbc;
+      Corrected[4] = 0;
+      struct Expected {
+        const char16_t *Name;
+        std::vector<UINT8> Before, After;
+      } Rows[] = {
+        {u"MiscMobileKBCDevConfig", Kbc, Corrected},
+        {u"PlatformMiscBuiltInDeviceOptions", {1, 1, 1, 1, 1}, {0, 1, 1, 1, 1}},
+        {u"ConfigChangePrompt", {1, 1, 1, 1}, {1, 1, 1, 0}},
+      };
+      for (const Expected &Row : Rows) {
+        std::vector<UINT8> Now = Get(Row.Name);
+        EXPECT_TRUE((Now == Row.After) || (Refused && (Now == Row.Before))) << Zr::Host::Utf8(Row.Name);
+      }
+      EXPECT_TRUE(Refused || (Record[18] == 0));
+    }};
+  EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u);
+}
+
 }  // namespace

@@ -143,6 +143,36 @@ TEST_F(BootOption, NewOptionGetsTheLowestFreeNumberAndBootCurrentOnlyWhileItRuns
   FreeLoadOption(&Option);
 }
 
+TEST_F(BootOption, EveryAllocationOfABootRefusedInTurn)
+{
+  Put(u"BootOrder", {});
+  const Zr::Host::AllocationFlow Flow = {
+    "boot of a new option",
+    [this] {
+      ZR_LOAD_OPTION_RECORD Option;
+      EFI_STATUS Status =
+        InitializeLoadOption(&Option, ZR_LOAD_OPTION_NUMBER_UNASSIGNED, ZR_LOAD_OPTION_TYPE_BOOT, LOAD_OPTION_ACTIVE,
+                             reinterpret_cast<const CHAR16 *>(u"Loader"),
+                             reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(kDiskPath.data()), nullptr, 0, nullptr);
+      if (EFI_ERROR(Status)) {
+        return Status;
+      }
+      BootLoadOption(&Option);
+      Status = Option.Status;
+      FreeLoadOption(&Option);
+      return Status;
+    },
+    // A boot reported as done started the image once, and BootCurrent is gone again either way.
+    [this](EFI_STATUS Status, BOOLEAN Refused) {
+      if (Status == EFI_SUCCESS) {
+        EXPECT_EQ(Calls.Starts, 1);
+      }
+      EXPECT_TRUE(Refused || (Status == EFI_SUCCESS));
+      EXPECT_FALSE(Fw().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value());
+    }};
+  EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u);
+}
+
 TEST_F(BootOption, BootCurrentGoesAlsoWhenNoImageWasFound)
 {
   ImageFiles().clear();

@@ -167,6 +167,37 @@ TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
   EXPECT_EQ(Csm.Booted[0], Bbs(ZR_BBS_TYPE_CDROM));
 }
 
+TEST_F(LegacyBoot, EveryAllocationOfABootRefusedInTurn)
+{
+  std::vector<uint8_t> Image = MakeIsoImage(true);
+  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
+  OpticalDrive Drive(Image);
+  InstallDrive(Drive);
+  InstallCsm();
+  PutOptionsAndPolicy(1);
+  // Only the CSM ends a whole run (with its own answer); a disc handed to it comes first.
+  const Zr::Host::AllocationFlow Flow = {"legacy boot of the disc",
+                                         [] {
+                                           ZR_LOAD_OPTION_RECORD Option;
+                                           EFI_STATUS Status = ReadBootOptionByNumber(1, &Option);
+                                           if (EFI_ERROR(Status)) {
+                                             return Status;
+                                           }
+                                           LegacyBootHandler(&Option);
+                                           Status = Option.Status;
+                                           FreeLoadOption(&Option);
+                                           return Status;
+                                         },
+                                         [this](EFI_STATUS Status, BOOLEAN Refused) {
+                                           EXPECT_TRUE(EFI_ERROR(Status));
+                                           EXPECT_TRUE(Refused || (Csm.Booted.size() == 1));
+                                           if (!Csm.Booted.empty()) {
+                                             EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, 0);
+                                           }
+                                         }};
+  EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u);
+}
+
 TEST_F(LegacyBoot, DiscWithoutBootRecordIsNotBooted)
 {
   std::vector<uint8_t> Image = MakeIsoImage(false);

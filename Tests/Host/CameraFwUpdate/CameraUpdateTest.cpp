@@ -210,4 +210,35 @@ TEST_F(CameraUpdateTest, RegistrationFollowsTheRecordedMethod)
   EXPECT_TRUE(EFI_ERROR(gBS->LocateProtocol(&gZrPendingWorkMarkerGuid, nullptr, &Marker)));
 }
 
+// The update itself is not swept: finding the camera takes the text of its
+// device path from EDK II's device-path library, which prints through a node
+// copy it never checks, and so cannot be given a refused allocation.
+TEST_F(CameraUpdateTest, EveryAllocationOfTheRegistrationRefusedInTurn)
+{
+  const UINT8 On[4] = {1, 0, 0, 0};
+  ASSERT_EQ(gRT->SetVariable(MutableText(u"CommonBuiltInDevsConfig"_c16), &gZrSetupVariableGuid,
+                             EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                             sizeof On, const_cast<UINT8 *>(On)),
+            EFI_SUCCESS);
+  Camera::CameraInfoEntry Info = {Camera::kMethodDirect, 0x0100, 1, 2};
+  Fw().PutVariable(u"CameraInfo", gZrDeviceFirmwareRecordGuid,
+                   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, &Info,
+                   sizeof Info);
+  Camera::DeviceFirmwareRecord Record = {};
+  Record.Kind = 1;
+  Fw().PutVariable(u"Camera", gZrDeviceFirmwareRecordGuid,
+                   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, &Record,
+                   sizeof Record);
+  // The version texts live as long as the driver.
+  auto Texts = [] { return std::vector<const void *>{Camera::gCamera.CurrentText, Camera::gCamera.NewText}; };
+  const Zr::Host::AllocationFlow Flow = {
+    "registration",
+    [] {
+      Camera::OnUpdateManagerReady(nullptr, nullptr);
+      return EFI_SUCCESS;
+    },
+    [this](EFI_STATUS, BOOLEAN) { EXPECT_EQ(Registered.size(), 1u) << "registered with or without its texts"; }, Texts};
+  SweepAllocationFailuresApart(Flow);
+}
+
 }  // namespace

@@ -85,6 +85,10 @@ struct FakePrompt {
     *Length = static_cast<UINT16>(Typed.size());
     *Text = Typed.empty() ? nullptr
                           : static_cast<CHAR16 *>(AllocateCopyPool((Typed.size() + 1) * sizeof(CHAR16), Typed.c_str()));
+    if (!Typed.empty() && (*Text == nullptr)) {
+      *Length = 0;
+      return EFI_OUT_OF_RESOURCES;
+    }
     return EFI_SUCCESS;
   }
   static EFI_STATUS EFIAPI ShowMessage(CHAR16 *, UINT8, CHAR16 **, UINT8, CHAR16 **, UINT16, UINT64)
@@ -218,6 +222,39 @@ TEST_F(PasswordsTest, RestoreChecksTheEnteredPassword)
   FakePrompt::Answers = {u"old"};
   EXPECT_TRUE(RestoreResets());
   EXPECT_EQ(FakeDefaults::Restores, 1u);
+}
+
+TEST_F(PasswordsTest, EveryAllocationOfAChangeAndARestoreRefusedInTurn)
+{
+  Fw().Install(gZrPromptDialogProtocolGuid, &Prompt.Protocol);
+  const Zr::Host::AllocationFlow Flows[] = {
+    {"administrator password change",
+     [] {
+       FakePrompt::Answers = {u"old", u"new-one", u"new-one"};
+       ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2015);
+       OnChangeAdminPassword(&Question);
+       return EFI_SUCCESS;
+     },
+     // A change is told only when the service made it; a whole run makes it.
+     [](EFI_STATUS, BOOLEAN Refused) {
+       EXPECT_TRUE(!gPasswordChanged || (FakeCredentials::Changes == 1));
+       EXPECT_EQ(FakeNotify::Calls, gPasswordChanged ? 1u : 0u);
+       EXPECT_TRUE(Refused || gPasswordChanged);
+     }},
+    {"security defaults with the administrator password",
+     [this] {
+       FakePrompt::Answers = {u"old"};
+       return RestoreResets() ? EFI_SUCCESS : EFI_ABORTED;
+     },
+     // Restored only after the password was checked, and then the machine resets.
+     [](EFI_STATUS Status, BOOLEAN Refused) {
+       EXPECT_EQ(FakeDefaults::Restores, (Status == EFI_SUCCESS) ? 1u : 0u);
+       EXPECT_TRUE(Refused || (Status == EFI_SUCCESS));
+     }},
+  };
+  for (const auto &Flow : Flows) {
+    EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u) << Flow.Name;
+  }
 }
 
 }  // namespace

@@ -148,6 +148,48 @@ TEST_F(LegacyVideoTest, IntelClosedLidSetsTheExternalOutputAndItsChild)
   FreePool(Igpu);
 }
 
+TEST_F(LegacyVideoTest, EveryAllocationOfTheIntelSwitchRefusedInTurn)
+{
+  Bios.Answer = [](ZR_LEGACY_REGISTER_SET &Regs) {
+    if ((Regs.X.AX == 0x5F64) && (Regs.X.BX == 0x0200)) {
+      Regs.H.CH = 0x0C;
+    }
+    return FALSE;
+  };
+  EFI_DEVICE_PATH_PROTOCOL *Igpu = ConvertTextToDevicePath(u"PciRoot(0x0)/Pci(0x2,0x0)"_c16);
+  ZR_VGA_CONTROLLER_RECORD Record = {};
+  Record.DevicePath = reinterpret_cast<UINTN>(Igpu);
+  // The children's paths and EDID records, installed, are the driver's as long as it lives.
+  auto Children = [] {
+    std::vector<const void *> Kept;
+    UINTN Count = 0;
+    EFI_HANDLE *Handles = nullptr;
+    if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiEdidDiscoveredProtocolGuid, nullptr, &Count, &Handles))) {
+      for (UINTN Index = 0; Index < Count; Index++) {
+        VOID *Path = nullptr;
+        VOID *Edid = nullptr;
+        gBS->HandleProtocol(Handles[Index], &gEfiDevicePathProtocolGuid, &Path);
+        gBS->HandleProtocol(Handles[Index], &gEfiEdidDiscoveredProtocolGuid, &Edid);
+        EXPECT_NE(Path, nullptr) << "an output child without its device path";
+        Kept.insert(Kept.end(), {Path, Edid});
+      }
+      FreePool(Handles);
+    }
+    return Kept;
+  };
+  const Zr::Host::AllocationFlow Flow = {"Intel switch with the lid closed",
+                                         [&] {
+                                           Display::StartIntelLegacy(Bios.Protocol(), Record, TRUE);
+                                           return EFI_SUCCESS;
+                                         },
+                                         [](EFI_STATUS, BOOLEAN) {},
+                                         Children,
+                                         // The paths of outputs not installed wait in the driver's table.
+                                         {"BuildChildPaths"}};
+  EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u);
+  FreePool(Igpu);
+}
+
 TEST_F(LegacyVideoTest, AmdSetsItsOnlyConnectedOutputWhateverTheLid)
 {
   Bios.Answer = [](ZR_LEGACY_REGISTER_SET &Regs) {

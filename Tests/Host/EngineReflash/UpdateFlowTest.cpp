@@ -89,4 +89,37 @@ TEST_F(UpdateFlowTest, TheCalibrationDataRegistersWithTheVersionOfItsRecord)
   EXPECT_EQ(mRegistered[0].second, 0x20010009u);
 }
 
+TEST_F(UpdateFlowTest, EveryAllocationOfAnUpdateAndABootCheckRefusedInTurn)
+{
+  NewMachine();
+  EngineReflash::CaptureMeStatus();
+  Bytes Update = ManagerImage(kNew);
+  const Zr::Host::AllocationFlow Flows[] = {
+    {"update",
+     [&] { return EngineReflash::MeUpdateCallback(reinterpret_cast<ZR_UPDATE_IMAGE_HEADER *>(Update.data())); },
+     // Success only for an ME that runs the new image, and it is reported as such.
+     [this](EFI_STATUS Status, BOOLEAN Refused) {
+       EXPECT_TRUE(Refused || (Status == EFI_SUCCESS)) << Status;
+       if (Status == EFI_SUCCESS) {
+         EXPECT_EQ(Board().Me.Ftpr[3], kNew.Build);
+         ASSERT_FALSE(mReports.empty());
+         EXPECT_EQ(mReports.back().Status, ZR_LAST_ATTEMPT_SUCCESS);
+       } else if (!mReports.empty()) {
+         EXPECT_NE(mReports.back().Status, ZR_LAST_ATTEMPT_SUCCESS);
+       }
+     }},
+    {"boot check of a calm ME",
+     [] {
+       EngineReflash::MeRecoveryCheck();
+       return EFI_SUCCESS;
+     },
+     [this](EFI_STATUS, BOOLEAN) {
+       EXPECT_EQ(Board().Me.FullUpdates, 0u) << "nothing to restore";
+       EXPECT_EQ(Board().Me.Ftpr[3], kRunning.Build);
+     }},
+  };
+  EXPECT_GT(SweepAllocationFailuresApart(Flows[0]), 0u);
+  SweepAllocationFailuresApart(Flows[1]);
+}
+
 }  // namespace

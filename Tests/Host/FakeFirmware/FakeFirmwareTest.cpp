@@ -170,6 +170,70 @@ TEST_F(FakeFirmwareTest, LeaksAndDoubleFreesAreFound)
   EXPECT_NONFATAL_FAILURE(gBS->FreePool(Kept), "which is not pool");
 }
 
+VOID *gKeptBlock = nullptr;
+
+/// Two allocations, the first kept in gKeptBlock when Keep, else freed, unless
+/// Leak; Lie reports success when the second is refused; Crash uses it anyway.
+EFI_STATUS TwoBlocks(BOOLEAN Keep, BOOLEAN Leak, BOOLEAN Lie, BOOLEAN Crash)
+{
+  VOID *First = AllocatePool(8);
+  if (First == nullptr) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  UINT8 *Second = static_cast<UINT8 *>(AllocatePool(8));
+  if (Second == nullptr) {
+    if (Crash) {
+      __builtin_trap();
+    }
+    if (!Leak) {
+      FreePool(First);
+    }
+    return Lie ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+  }
+  FreePool(Second);
+  if (Keep) {
+    gKeptBlock = First;
+  } else {
+    FreePool(First);
+  }
+  return EFI_SUCCESS;
+}
+
+TEST_F(FakeFirmwareTest, SweepsInChildrenFindLeaksLiesAndCrashes)
+{
+  struct Case {
+    const char *Name;
+    BOOLEAN Keep, Leak, Lie, Crash;
+    const char *Failure;  ///< nullptr: the sweep passes
+  } Cases[] = {
+    {"sound", FALSE, FALSE, FALSE, FALSE, nullptr},
+    {"kept block", TRUE, FALSE, FALSE, FALSE, nullptr},
+    {"leak", FALSE, TRUE, FALSE, FALSE, "with allocation 2 of 2 refused failed"},
+    {"lie", FALSE, FALSE, TRUE, FALSE, "with allocation 2 of 2 refused failed"},
+    {"crash", FALSE, FALSE, FALSE, TRUE, "with allocation 2 of 2 refused crashed"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const Zr::Host::AllocationFlow Flow = {C.Name, [&C] { return TwoBlocks(C.Keep, C.Leak, C.Lie, C.Crash); }, nullptr,
+                                           [] { return std::vector<const void *>{gKeptBlock}; }};
+    ::testing::TestPartResultArray Failures;
+    UINT64 Count = 0;
+    {
+      ::testing::ScopedFakeTestPartResultReporter Reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &Failures);
+      Count = SweepAllocationFailuresApart(Flow);
+    }
+    EXPECT_EQ(Count, 2u);
+    if (C.Failure == nullptr) {
+      EXPECT_EQ(Failures.size(), 0);
+    } else {
+      ASSERT_EQ(Failures.size(), 1);
+      EXPECT_THAT(Failures.GetTestPartResult(0).message(), ::testing::HasSubstr(C.Failure));
+    }
+  }
+  EXPECT_EQ(gKeptBlock, nullptr) << "each run was a child's";
+}
+
 TEST_F(FakeFirmwareTest, PcdsAreVariablesWithTheirDefaults)
 {
   EXPECT_EQ(PcdGet8(PcdThunderboltId), 0xFF);

@@ -195,6 +195,26 @@ TEST_F(DmarOptInTest, FailedUninstallLeavesTheTableAlone)
   EXPECT_EQ(mTables.Installs, 0u) << "no second DMAR beside the first";
 }
 
+TEST_F(DmarOptInTest, EveryAllocationRefusedInTurnLeavesOneWholeDmar)
+{
+  mTables.Add(kDmar, 0x01);
+  // The OS finds one DMAR with a valid checksum: the changed one, or short of memory the original.
+  const Zr::Host::AllocationFlow Flow = {"opt-in at ready to boot",
+                                         [this] {
+                                           RunAtReadyToBoot();
+                                           return EFI_SUCCESS;
+                                         },
+                                         [this](EFI_STATUS, BOOLEAN Refused) {
+                                           UINTN Count = 0;
+                                           const std::vector<UINT8> *Dmar = mTables.Find(kDmar, &Count);
+                                           ASSERT_NE(Dmar, nullptr);
+                                           EXPECT_EQ(Count, 1u);
+                                           EXPECT_TRUE(ChecksumHolds(*Dmar));
+                                           EXPECT_TRUE(((*Dmar)[37] == 0x05) || (Refused && ((*Dmar)[37] == 0x01)));
+                                         }};
+  EXPECT_EQ(SweepAllocationFailuresApart(Flow), 2u);
+}
+
 TEST_F(DmarOptInTest, NoDmarNoChange)
 {
   RunAtReadyToBoot();

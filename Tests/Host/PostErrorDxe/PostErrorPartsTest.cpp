@@ -66,6 +66,32 @@ TEST_F(PostErrorPartsTest, FailedAllocationsLoseOnlyThatReport)
   FreeReportLists(Lists);
 }
 
+TEST_F(PostErrorPartsTest, EveryAllocationOfTheReportListsRefusedInTurn)
+{
+  // A refused allocation loses that report or, for the lists themselves, all of them: never more.
+  const std::vector<UINT32> Filed = {0xF0858002, 0xF0858000, 0xF085800D};
+  const Zr::Host::AllocationFlow Flow = {"report lists",
+                                         [&Filed] {
+                                           ReportLists *Lists = CreateReportLists(FALSE);
+                                           if (Lists == nullptr) {
+                                             return EFI_OUT_OF_RESOURCES;
+                                           }
+                                           for (UINT32 Value : Filed) {
+                                             AddErrorReport(*Lists, 0x80000002, Value);
+                                           }
+                                           std::vector<UINT32> Kept = Values(ListOfType(*Lists, 0x80000002));
+                                           FreeReportLists(Lists);
+                                           return (Kept.size() + 1 >= Filed.size()) ? EFI_SUCCESS
+                                                                                    : EFI_VOLUME_CORRUPTED;
+                                         },
+                                         [](EFI_STATUS Status, BOOLEAN Refused) {
+                                           EXPECT_NE(Status, EFI_VOLUME_CORRUPTED)
+                                             << "a refused allocation lost more than its own report";
+                                           EXPECT_TRUE(Refused || (Status == EFI_SUCCESS));
+                                         }};
+  EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u);
+}
+
 /// An SMM answer: entries, some with attached status-code data.
 class SmmAnswer {
 public:

@@ -74,4 +74,43 @@ TEST_F(FileTreeTest, CreatesEveryParentButNotTheFile)
   EXPECT_TRUE(Disk.Exists(u"\\efi\\keep.txt"));
 }
 
+TEST_F(FileTreeTest, EveryAllocationOfACopyAndADeleteRefusedInTurn)
+{
+  Zr::Host::FakeVolume &From = Volume(u"os_boot");
+  Zr::Host::FakeVolume &To = Volume(u"ZR_EMR");
+  const std::u16string Files[] = {u"\\a.bin", u"\\EFI\\BOOT\\bootx64.efi", u"\\EFI\\ZR\\DEVFW\\pd.bin"};
+  for (const std::u16string &Name : Files) {
+    From.PutFile(Name, std::string_view("data"));
+  }
+  const Zr::Host::AllocationFlow Flows[] = {
+    {"copy of a tree",
+     [&] {
+       Zr::FileHandle Source(OpenRootDirectory(From.Handle()));
+       Zr::FileHandle Destination(OpenRootDirectory(To.Handle()));
+       return (Source && Destination) ? CopyTree(Source.Get(), Destination.Get()) : EFI_NOT_FOUND;
+     },
+     // A copy reported whole is whole.
+     [&](EFI_STATUS Status, BOOLEAN Refused) {
+       EXPECT_TRUE(Refused || (Status == EFI_SUCCESS));
+       for (const std::u16string &Name : Files) {
+         EXPECT_TRUE(EFI_ERROR(Status) || (To.File(Name) == From.File(Name))) << Zr::Host::Utf8(Name);
+       }
+     }},
+    {"delete around the protected folder",
+     [&] {
+       Zr::FileHandle Root(OpenRootDirectory(From.Handle()));
+       return Root ? DeleteTree(Root.Get(), nullptr, kProtectedPaths, 1) : EFI_NOT_FOUND;
+     },
+     // The protected file stays whatever happens. Entries the walk could not
+     // take are passed over, as failing deletes are: only a whole run is known to take the rest.
+     [&](EFI_STATUS Status, BOOLEAN Refused) {
+       EXPECT_TRUE(From.Exists(u"\\EFI\\ZR\\DEVFW\\pd.bin"));
+       EXPECT_TRUE(Refused || ((Status == EFI_SUCCESS) && !From.Exists(u"\\a.bin") && !From.Exists(u"\\EFI\\BOOT")));
+     }},
+  };
+  for (const auto &Flow : Flows) {
+    EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u) << Flow.Name;
+  }
+}
+
 }  // namespace

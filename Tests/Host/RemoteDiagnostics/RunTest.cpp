@@ -126,4 +126,35 @@ TEST_F(RunTest, ResultTextsOfEachFamily)
   }
 }
 
+TEST_F(RunTest, EveryAllocationOfARunRefusedInTurn)
+{
+  // Dialog answers for every child: the prompt of the automatic run, then the result box.
+  for (int Box = 0; Box < 2; Box++) {
+    Fw().Platform().Answer({EFI_SUCCESS, ZR_BUTTON_OK});
+  }
+  // A run that reports success has recorded its result; the automatic one ends in a warm reset either way.
+  auto Recorded = [this](EFI_STATUS Status, BOOLEAN) {
+    if (!EFI_ERROR(Status)) {
+      EXPECT_TRUE(Fw().Variable(u"ZrRemoteDiagnosticsLastExecutionData", gZrSetupVariableGuid).has_value());
+    }
+  };
+  const Zr::Host::AllocationFlow Flows[] = {
+    {"manual run", [] { return Run(); }, Recorded},
+    {"automatic run",
+     [] {
+       Diag::gAutomaticMode = TRUE;
+       try {
+         Run();
+       } catch (const Zr::Host::ResetRequested &Reset) {
+         return (Reset.Type == EfiResetWarm) ? EFI_SUCCESS : EFI_PROTOCOL_ERROR;
+       }
+       return EFI_NOT_STARTED;  // no reset
+     },
+     Recorded},
+  };
+  for (const auto &Flow : Flows) {
+    EXPECT_GT(SweepAllocationFailuresApart(Flow), 0u) << Flow.Name;
+  }
+}
+
 }  // namespace

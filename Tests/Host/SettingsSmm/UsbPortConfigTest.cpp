@@ -190,6 +190,27 @@ TEST_F(UsbPortConfigTest, NoMemoryForACopyLeavesItAbsent)
   EXPECT_EQ(S.Table[0].Enabled, 0) << "without words every port is disabled";
 }
 
+TEST_F(UsbPortConfigTest, EveryAllocationOfALoadRefusedInTurn)
+{
+  // A copy without memory stays absent and the load still succeeds; both copies live as long as the handler.
+  const Zr::Host::AllocationFlow Flow = {"load",
+                                         [this] {
+                                           USB_PORT_CONFIG_MESSAGE M = Message(UsbPortConfigLoad);
+                                           return Send(M);
+                                         },
+                                         [this](EFI_STATUS Status, BOOLEAN Refused) {
+                                           EXPECT_EQ(Status, EFI_SUCCESS);
+                                           if (!Refused) {
+                                             EXPECT_NE(S.Words, nullptr);
+                                             EXPECT_NE(S.Table, nullptr);
+                                           }
+                                         },
+                                         [this] {
+                                           return std::vector<const void *>{S.Words, S.Table};
+                                         }};
+  EXPECT_EQ(SweepAllocationFailuresApart(Flow), 2u);
+}
+
 TEST_F(UsbPortConfigTest, PortEnablesFromTheWords)
 {
   UINT16 Words[USB_PORT_CONFIG_WORDS] = {};

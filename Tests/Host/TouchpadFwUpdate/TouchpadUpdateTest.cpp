@@ -319,4 +319,42 @@ TEST_F(TouchpadUpdateTest, PackageWalkStopsAtEntriesThatDoNotFit)
   }
 }
 
+TEST_F(TouchpadUpdateTest, EveryAllocationOfEntryRegistrationAndUpdateRefusedInTurn)
+{
+  SetRecord({Touchpad::kVendor06CB, 0x15000000, 0});
+  SetVendor(Touchpad::kVendor06CB);
+  const EFI_GUID &Guid = *Touchpad::FindVendor(Touchpad::kVendor06CB)->ImageGuid;
+  // The version texts live as long as the driver.
+  auto Texts = [] { return std::vector<const void *>{Touchpad::gTouchpad.CurrentText, Touchpad::gTouchpad.NewText}; };
+  // An update reported as done was written; a whole run writes and reports it.
+  auto Written = [this](EFI_STATUS, BOOLEAN Refused) {
+    BOOLEAN Reported = FALSE;
+    for (const Report &Each : Reports) {
+      Reported = Reported || (Each.Status == ZR_LAST_ATTEMPT_SUCCESS);
+    }
+    EXPECT_TRUE(!Reported || (SetImages == 1)) << "success reported for an image never written";
+    EXPECT_TRUE(Refused || Reported);
+  };
+  UINT8 Signal = 0;
+  const Zr::Host::AllocationFlow Entry = {"entry and registration",
+                                          [this, &Signal] {
+                                            EFI_STATUS Status = Touchpad::ClickPadUpdateEntry();
+                                            Fw().Install(gZrPreBootTasksReadySignalGuid, &Signal);
+                                            return Status;
+                                          },
+                                          [this](EFI_STATUS Status, BOOLEAN) {
+                                            EXPECT_EQ(Status, EFI_SUCCESS);
+                                            EXPECT_EQ(Registered.size(), 1u)
+                                              << "the touchpad is registered, with or without its version text";
+                                          },
+                                          Texts};
+  EXPECT_GT(SweepAllocationFailuresApart(Entry), 0u);
+
+  Touchpad::OnClickPadVidPid(nullptr, nullptr);
+  const Zr::Host::AllocationFlow Update = {"update of the same version",
+                                           [&] { return Deliver(Touchpad::kVendor06CB, Image(Guid, 0x15000000)); },
+                                           Written, Texts};
+  EXPECT_GT(SweepAllocationFailuresApart(Update), 0u);
+}
+
 }  // namespace

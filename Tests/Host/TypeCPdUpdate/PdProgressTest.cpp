@@ -12,6 +12,8 @@
 
 extern "C" {
 #include <Guid/PdFlashRequest.h>
+#include <Protocol/PdFirmwareUpdate.h>
+#include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 }
 
@@ -99,6 +101,50 @@ TEST_F(PdProgressTest, AFailedPollEndsTheWait)
   UINT8 Reached = 0;
   EXPECT_EQ(TypeCPd::FollowProgress(0, nullptr, nullptr, &Reached), EFI_DEVICE_ERROR);
   EXPECT_EQ(TypeCPd::gDetailCode, 9u);
+}
+
+TEST_F(PdProgressTest, EveryAllocationOfTheProtocolAndItsNamesRefusedInTurn)
+{
+  // The installed interface lives as long as the driver.
+  auto Interface = [] {
+    VOID *Found = nullptr;
+    gBS->LocateProtocol(&gZrPdFirmwareUpdateProtocolGuid, nullptr, &Found);
+    return std::vector<const void *>{Found};
+  };
+  EXPECT_GT(SweepAllocationFailuresApart(
+              {"protocol", [] { return TypeCPd::InstallPdFirmwareUpdateProtocol(); }, nullptr, Interface}),
+            0u);
+
+  ASSERT_EQ(TypeCPd::InstallPdFirmwareUpdateProtocol(), EFI_SUCCESS);
+  ZR_PD_FIRMWARE_UPDATE_PROTOCOL *Pd = nullptr;
+  ASSERT_EQ(gBS->LocateProtocol(&gZrPdFirmwareUpdateProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Pd)),
+            EFI_SUCCESS);
+  const Zr::Host::AllocationFlow Names = {
+    "controller names",
+    [Pd] {
+      UINTN Count = 0;
+      CHAR16 **List = nullptr;
+      EFI_STATUS Status = Pd->GetControllerNames(&Count, &List);
+      if (EFI_ERROR(Status)) {
+        return Status;
+      }
+      // The caller owns the names and the list.
+      BOOLEAN Whole = (Count == 1) && (List[0] != nullptr) && (Zr::Host::Text(List[0]) == u"Onboard PD ");
+      for (UINTN Index = 0; Index < Count; Index++) {
+        if (List[Index] != nullptr) {
+          FreePool(List[Index]);
+        }
+      }
+      FreePool(List);
+      return Whole ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED;
+    },
+    [](EFI_STATUS Status, BOOLEAN Refused) {
+      EXPECT_NE(Status, EFI_VOLUME_CORRUPTED) << "names reported with one of them missing";
+      EXPECT_TRUE(Refused || (Status == EFI_SUCCESS));
+    }};
+  EXPECT_GT(SweepAllocationFailuresApart(Names), 0u);
+  // The interface is the driver's for as long as it lives.
+  FreePool(Pd);
 }
 
 }  // namespace

@@ -179,6 +179,14 @@ EFI_STATUS EFIAPI FileDelete(EFI_FILE_PROTOCOL *This)
     auto &Siblings = Target->Parent->Children;
     for (auto Entry = Siblings.begin(); Entry != Siblings.end(); ++Entry) {
       if (Entry->get() == Target) {
+        // A directory read under way goes on with the next entry, as on FAT.
+        UINT64 Index = static_cast<UINT64>(Entry - Siblings.begin());
+        for (EFI_FILE_PROTOCOL *Handle : File->Volume->OpenHandles()) {
+          OpenFile &Reader = Of(Handle);
+          if ((Reader.Target == Target->Parent) && (Reader.Position > Index)) {
+            Reader.Position--;
+          }
+        }
         File->Volume->Graveyard().push_back(std::move(*Entry));
         Siblings.erase(Entry);
         Deleted = TRUE;

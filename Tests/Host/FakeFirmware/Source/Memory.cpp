@@ -6,6 +6,7 @@
 
 #include "Services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
@@ -171,10 +172,30 @@ VOID *Firmware::AllocateForTest(UINTN Size)
   return Buffer;
 }
 
-std::string Firmware::DescribeLeaks() const
+std::vector<const void *> Firmware::BlocksAllocatedIn(UINT64 Since, std::string_view Function) const
+{
+  std::vector<const void *> Found;
+  for (const auto &[Address, Block] : mBlocks) {
+    if (Block.Serial <= Since) {
+      continue;
+    }
+    for (void *Pc : Block.Stack) {
+      if (Describe(Pc).find(Function) != std::string::npos) {
+        Found.push_back(Address);
+        break;
+      }
+    }
+  }
+  return Found;
+}
+
+std::string Firmware::DescribeLeaks(UINT64 Since, const std::vector<const void *> &Except) const
 {
   std::ostringstream Out;
   for (const auto &[Address, Block] : mBlocks) {
+    if ((Block.Serial <= Since) || (std::find(Except.begin(), Except.end(), Address) != Except.end())) {
+      continue;
+    }
     Out << (Block.Pages ? "pages" : "pool") << " #" << Block.Serial << " of " << Block.Size << " bytes at " << Address
         << ", allocated at:\n";
     // From the caller of the pool service up to the test body.

@@ -137,7 +137,11 @@ public:
   UINT64 AllocationAttempts() const { return mAllocationAttempts; }
   UINTN OutstandingAllocations() const { return mBlocks.size(); }
   /// A description of every outstanding block, "" when there is none.
-  std::string DescribeLeaks() const;
+  /// The blocks still allocated, with their stacks; Since skips those of
+  /// the first Since allocation attempts, Except those a run may keep.
+  std::string DescribeLeaks(UINT64 Since = 0, const std::vector<const void *> &Except = {}) const;
+  /// The blocks of allocation attempts after Since made under Function.
+  std::vector<const void *> BlocksAllocatedIn(UINT64 Since, std::string_view Function) const;
   BOOLEAN IsPool(const void *Buffer) const;
   /// The outstanding block at Buffer; NULL when there is none.
   const PoolBlock *Block(const void *Buffer) const;
