@@ -260,10 +260,12 @@ VOID NvidiaLidState(BOOLEAN LidClosed)
   VideoBiosCall(mBios, Regs);
 }
 
-BOOLEAN NvidiaSwitchAllowed()
+/// At the poller's start only DX counts; a tick also needs the call to succeed.
+BOOLEAN NvidiaSwitchAllowed(BOOLEAN CheckStatus)
 {
   ZR_LEGACY_REGISTER_SET Regs = Registers(0x4F14, 0x048F);
-  return NvidiaCall(Regs) && ((Regs.X.DX & kNvidiaNoSwitch) == 0);
+  BOOLEAN Succeeded = NvidiaCall(Regs);
+  return (Succeeded || !CheckStatus) && ((Regs.X.DX & kNvidiaNoSwitch) == 0);
 }
 
 VOID SelectNvidiaOutputs(BOOLEAN LidClosed)
@@ -340,7 +342,7 @@ VOID StartNvidiaLegacy(ZR_LEGACY_BIOS_PROTOCOL *Bios, BOOLEAN LidClosed)
   BootLid.H.CL = LidClosed ? 2 : 0;
   VideoBiosCall(mBios, BootLid);
   NvidiaLidState(LidClosed);
-  if (NvidiaSwitchAllowed()) {
+  if (NvidiaSwitchAllowed(FALSE)) {
     SelectNvidiaOutputs(LidClosed);
   }
 }
@@ -375,7 +377,7 @@ extern "C" VOID EFIAPI NvidiaLegacyTick(EFI_EVENT, VOID *)
   }
   NvidiaLidClosed() = Closed;
   NvidiaLidState(Closed);
-  if (NvidiaSwitchAllowed()) {
+  if (NvidiaSwitchAllowed(TRUE)) {
     SelectNvidiaOutputs(Closed);
   }
 }
