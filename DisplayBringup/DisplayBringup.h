@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <Uefi.h>
+#include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/CsmLegacyBios.h>
 #include <Protocol/DevicePath.h>
@@ -19,7 +20,7 @@ extern "C" {
 namespace Display {
 
 //
-// Shared services (DisplayBringupEntry.cpp).
+// Shared services (DisplayServices.cpp).
 //
 
 /// CheckpointCode: step nnn begins (0xF0F08nnn) or ends (0xF0F09nnn).
@@ -40,8 +41,34 @@ T *Locate(EFI_GUID *Guid)
   return static_cast<T *>(LocateInterface(Guid));
 }
 
+/// Calls Visit(entry) for every opening record of every protocol on Handle.
+template <typename Visitor>
+VOID ForEachOpening(EFI_HANDLE Handle, Visitor Visit)
+{
+  EFI_GUID **Protocols = nullptr;
+  UINTN ProtocolCount = 0;
+  if ((Handle == nullptr) || EFI_ERROR(gBS->ProtocolsPerHandle(Handle, &Protocols, &ProtocolCount))) {
+    return;
+  }
+  for (UINTN P = 0; P < ProtocolCount; P++) {
+    EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *Entries = nullptr;
+    UINTN Count = 0;
+    if (EFI_ERROR(gBS->OpenProtocolInformation(Handle, Protocols[P], &Entries, &Count))) {
+      continue;
+    }
+    for (UINTN E = 0; E < Count; E++) {
+      Visit(Entries[E]);
+    }
+    FreePool(Entries);
+  }
+  FreePool(Protocols);
+}
+
 /// The boot type: 1 UEFI, 0 legacy; Fallback when the HOB is absent.
 UINT8 BootType(UINT8 Fallback = ZR_BOOT_TYPE_LEGACY);
+
+/// Hybrid graphics: the mode PCD is 1 and the platform enables it.
+BOOLEAN HybridGraphics();
 
 /// The inventory table, or NULL before the first build.
 VgaTable *Inventory();
@@ -71,7 +98,8 @@ EFI_STATUS ReadLidState(UINT8 *Value);
 /// TRUE when the EC says the lid is closed; FALSE when open or unreadable.
 BOOLEAN LidIsClosed();
 
-/// GfxInitSetup: the whole variable into a new pool buffer, and back.
+/// GfxInitSetup: the whole variable into a new pool buffer, and back (at
+/// most its 14 bytes).
 inline constexpr UINTN kGfxInitSetupSize = 14;
 inline constexpr UINTN kGfxInit4kFlag = 4;
 inline constexpr UINTN kGfxInitPanelId = 5;
@@ -143,8 +171,6 @@ VOID RunSetupFrameKeep(UINT32 LidStatus);
 // Lid switching (LidSwitch*.cpp).
 //
 
-enum class LidVendor { Intel, Amd, Nvidia };
-
 /// The shared timer of the pollers.
 EFI_EVENT &LidTimer();
 
@@ -175,6 +201,8 @@ BOOLEAN CommonSwitchStart(BOOLEAN &LidClosed, CurrentOutput &Current, UINT8 **Pi
 /// The first EDID Active output with a GOP and a device path.
 BOOLEAN FindCurrentOutput(CurrentOutput &Current);
 
+/// The number of Gop's first 1024 x 768 mode; FALSE when it has none.
+BOOLEAN FindKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, UINT32 *Mode);
 /// Sets the first 1024 x 768 mode of Gop; FALSE when it has none or fails.
 BOOLEAN SetKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop);
 
@@ -238,7 +266,6 @@ public:
   }
 
   VOID CancelTimer();
-  BOOLEAN TimerCancelled() const { return mCancelled; }
 
   /// Re-arms now (with the progress code) instead of at the end.
   VOID RearmTimer(UINT32 Progress);
@@ -253,6 +280,9 @@ private:
   EFI_TPL mOld = TPL_CALLBACK;
 };
 
+/// The end of the Intel and NVIDIA switches: 1024 x 768 on the console's GOP
+/// with the picture back, and the timer re-armed when the switch cancelled it.
+VOID FinishSwitch(SwitchScope &Switch);
 /// Starts the periodic poller with the vendor's tick on the controller.
 VOID StartLidTimer(EFI_EVENT_NOTIFY Tick, EFI_HANDLE Controller);
 
@@ -266,7 +296,7 @@ VOID EFIAPI AmdLegacyTick(EFI_EVENT Event, VOID *Context);
 VOID EFIAPI NvidiaLegacyTick(EFI_EVENT Event, VOID *Context);
 }
 
-/// Legacy pollers' start steps (16.110).
+/// The legacy pollers' start steps, through the video BIOS.
 VOID StartIntelLegacy(ZR_LEGACY_BIOS_PROTOCOL *Bios, const VgaRecord &Igpu, BOOLEAN LidClosed);
 VOID StartAmdLegacy(ZR_LEGACY_BIOS_PROTOCOL *Bios, BOOLEAN LidClosed);
 VOID StartNvidiaLegacy(ZR_LEGACY_BIOS_PROTOCOL *Bios, BOOLEAN LidClosed);
@@ -276,6 +306,9 @@ BOOLEAN &IntelLidClosed();
 BOOLEAN &AmdLidClosed();
 BOOLEAN &NvidiaLidClosed();
 
+/// On an Intel host: the AMD dGPU when it drives the display (no Intel iGPU,
+/// or hybrid graphics), else NULL.
+const VgaRecord *DrivenAmdDgpu(const VgaTable *Table);
 /// The first NVIDIA switch when the lid is closed at poller start.
 VOID InitialNvidiaSwitch(EFI_HANDLE Controller);
 

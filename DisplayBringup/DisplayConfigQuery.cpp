@@ -8,7 +8,6 @@
 extern "C" {
 #include <Library/BaseMemoryLib.h>
 #include <Library/MemoryAllocationLib.h>
-#include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/DisplayConfigQuery.h>
 #include <Protocol/EdidActive.h>
@@ -72,10 +71,7 @@ extern "C" VOID EFIAPI InstallDisplayConfigQuery(EFI_EVENT Event, VOID *)
   VgaTable *Table = Inventory();
   BOOLEAN Install = TRUE;
   if ((Table == nullptr) || (Table->HostBridgeIsIntel == 1)) {
-    BOOLEAN Dgpu = (RecordByVendor(Table, ZR_SLOT_KIND_DGPU, ZR_PCI_VENDOR_AMD) != nullptr);
-    BOOLEAN Igpu = (RecordByVendor(Table, ZR_SLOT_KIND_BUS0, ZR_PCI_VENDOR_INTEL) != nullptr);
-    BOOLEAN Hybrid = (PcdGet8(PcdHybridGraphicsMode) == 1) && PcdGetBool(PcdHybridGraphicsEnabled);
-    Install = Dgpu && (!Igpu || Hybrid);
+    Install = (DrivenAmdDgpu(Table) != nullptr);
   }
   if (Install) {
     EFI_HANDLE Handle = nullptr;

@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <Uefi.h>
+#include <Protocol/DevicePath.h>
 #include <Guid/GraphicsInfoBuffer.h>
 #include <Guid/VgaInventory.h>
 #include <Protocol/BoardSubsystemId.h>
@@ -41,6 +42,31 @@ inline constexpr UINT8 kPciExpressCapabilityId = 0x10;
 /// Offset of capability Id in a configuration space view, 0 when absent.
 /// The list walk ends on a cyclic list.
 UINT8 FindPciCapability(Zr::ByteView Config, UINT8 Id);
+
+/// Calls Visit(type, subtype, offset, node) for every whole node before the
+/// end node; a node that runs past the path or is shorter than its header
+/// ends the walk.
+template <typename Visitor>
+VOID ForEachDevicePathNode(Zr::ByteView Path, Visitor Visit)
+{
+  constexpr UINTN kNodeHeader = sizeof(EFI_DEVICE_PATH_PROTOCOL);
+  UINTN Offset = 0;
+  for (;;) {
+    UINT16 Length = 0;
+    if (!Path.Holds(Offset, kNodeHeader) || !Zr::ReadLe(Path, Offset + 2, &Length) || (Length < kNodeHeader) ||
+        !Path.Holds(Offset, Length) || (Path[Offset] == END_DEVICE_PATH_TYPE)) {
+      return;
+    }
+    Visit(Path[Offset], Path[Offset + 1], Offset, Path.Sub(Offset, Length));
+    Offset += Length;
+  }
+}
+
+/// Offset of the value in an ACPI _ADR node.
+inline constexpr UINTN kAdrNodeValueOffset = 4;
+
+/// TRUE when the device path holds a node of that type and subtype.
+BOOLEAN HasDevicePathNode(Zr::ByteView DevicePath, UINT8 Type, UINT8 SubType);
 
 /// Number of PCI nodes in a device path and its first one (0xFF when none).
 struct PciNodeSummary {

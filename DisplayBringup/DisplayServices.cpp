@@ -12,6 +12,7 @@ extern "C" {
 #include <Library/DevicePathLib.h>
 #include <Library/HobLib.h>
 #include <Library/MemoryAllocationLib.h>
+#include <Library/PcdLib.h>
 #include <Library/ReportStatusCodeLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr UINT32 kCheckpointBegin = 0xF0F08000;
 constexpr UINT32 kCheckpointEnd = 0xF0F09000;
-constexpr UINT32 kVolatileSetupAttributes =
+constexpr UINT32 kSetupAttributes =
   EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 constinit ZR_EC_REGISTER_PROTOCOL *mEc = nullptr;
@@ -64,6 +65,11 @@ UINT8 BootType(UINT8 Fallback)
   }
   UINT8 Type = static_cast<UINT8 *>(GET_GUID_HOB_DATA(Hob))[ZR_BOOT_TYPE_HOB_OFFSET];
   return (Type == 0xFF) ? Fallback : Type;
+}
+
+BOOLEAN HybridGraphics()
+{
+  return (PcdGet8(PcdHybridGraphicsMode) == 1) && PcdGetBool(PcdHybridGraphicsEnabled);
 }
 
 VgaTable *Inventory()
@@ -173,8 +179,8 @@ EFI_STATUS ReadGfxInitSetup(UINT8 **Buffer, UINTN *Size)
 
 VOID WriteGfxInitSetup(CONST UINT8 *Buffer, UINTN Size)
 {
-  gRT->SetVariable(MutableText(u"GfxInitSetup"_c16), &gZrSetupVariableGuid, kVolatileSetupAttributes, Size,
-                   const_cast<UINT8 *>(Buffer));
+  gRT->SetVariable(MutableText(u"GfxInitSetup"_c16), &gZrSetupVariableGuid, kSetupAttributes,
+                   (Size < kGfxInitSetupSize) ? Size : kGfxInitSetupSize, const_cast<UINT8 *>(Buffer));
 }
 
 VOID UpdateGfxInitSetup(UINTN Offset, CONST VOID *Data, UINTN Size)
@@ -186,7 +192,7 @@ VOID UpdateGfxInitSetup(UINTN Offset, CONST VOID *Data, UINTN Size)
     return;
   }
   CopyMem(Setup.Get() + Offset, Data, Size);
-  WriteGfxInitSetup(Setup.Get(), SetupSize < kGfxInitSetupSize ? SetupSize : kGfxInitSetupSize);
+  WriteGfxInitSetup(Setup.Get(), SetupSize);
 }
 
 }  // namespace Display

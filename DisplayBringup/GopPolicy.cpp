@@ -216,25 +216,6 @@ extern "C" EFI_STATUS EFIAPI GetPlatformDockStatus(VOID *)
   return EFI_UNSUPPORTED;
 }
 
-/// Width and height of the GOP's 1024 x 768 mode; FALSE when it has none.
-BOOLEAN FindKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, UINT32 *Mode)
-{
-  for (UINT32 Number = 0; (Gop->Mode != nullptr) && (Number < Gop->Mode->MaxMode); Number++) {
-    UINTN InfoSize = 0;
-    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *Info = nullptr;
-    if (EFI_ERROR(Gop->QueryMode(Gop, Number, &InfoSize, &Info))) {
-      continue;
-    }
-    BOOLEAN Match = (Info->HorizontalResolution == kKeptWidth) && (Info->VerticalResolution == kKeptHeight);
-    FreePool(Info);
-    if (Match) {
-      *Mode = Number;
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 BOOLEAN ShowsKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop)
 {
   return (Gop != nullptr) && (Gop->Mode != nullptr) && (Gop->Mode->Info != nullptr) &&

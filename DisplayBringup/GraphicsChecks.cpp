@@ -71,7 +71,7 @@ constexpr ZR_ERROR_MESSAGE_ENTRY kTexts[] = {
 };
 
 // Shown outside manufacturing mode behind the panel-missing item.
-[[maybe_unused]] constexpr EFI_STRING_ID kPanelMissingAdvice = STRING_TOKEN(STR_A01_ADVICE);
+constexpr EFI_STRING_ID kPanelMissingAdvice = STRING_TOKEN(STR_A01_ADVICE);
 
 CHAR16 *Text(EFI_STRING_ID Id, CHAR8 *Language)
 {

@@ -29,7 +29,6 @@ constexpr UINT8 kNvidiaKind2 = 2;
 constexpr UINT8 kNvidiaPanelType = 0x47;
 constexpr UINT8 kNvidiaDisplaysPerKind = 4;
 constexpr UINT16 kNvidiaNoSwitch = BIT11;
-constexpr UINTN kAdrNodeValue = 4;
 
 struct IntelChild {
   EFI_DEVICE_PATH_PROTOCOL *Path;
@@ -120,23 +119,16 @@ VOID InstallChild(UINTN Index)
 VOID AdoptPanel(EFI_HANDLE Handle)
 {
   EFI_DEVICE_PATH_PROTOCOL *Path = DevicePathOf(Handle);
-  Zr::ByteView Bytes = PathBytes(Path);
-  for (UINTN Offset = 0; Bytes.Holds(Offset, 4);) {
-    UINT16 Length = 0;
-    Zr::ReadLe(Bytes, Offset + 2, &Length);
-    if ((Length < 4) || !Bytes.Holds(Offset, Length) || (Bytes[Offset] == END_DEVICE_PATH_TYPE)) {
-      break;
-    }
+  ForEachDevicePathNode(PathBytes(Path), [&](UINT8 Type, UINT8 SubType, UINTN Offset, Zr::ByteView Node) {
     UINT32 Adr = 0;
-    if ((Bytes[Offset] == ACPI_DEVICE_PATH) && (Bytes[Offset + 1] == ACPI_ADR_DP) &&
-        Zr::ReadLe(Bytes, Offset + kAdrNodeValue, &Adr) && (Adr == kPanelAdrBefore)) {
+    if ((Type == ACPI_DEVICE_PATH) && (SubType == ACPI_ADR_DP) && Zr::ReadLe(Node, kAdrNodeValueOffset, &Adr) &&
+        (Adr == kPanelAdrBefore)) {
       UINT32 NewAdr = kIntelPanelAdr;
-      CopyMem(reinterpret_cast<UINT8 *>(Path) + Offset + kAdrNodeValue, &NewAdr, sizeof(NewAdr));
+      CopyMem(reinterpret_cast<UINT8 *>(Path) + Offset + kAdrNodeValueOffset, &NewAdr, sizeof(NewAdr));
       mChildren[0].Path = Path;
       gBS->HandleProtocol(Handle, &gEfiEdidDiscoveredProtocolGuid, reinterpret_cast<VOID **>(&mChildren[0].Edid));
     }
-    Offset += Length;
-  }
+  });
 }
 
 VOID CreateLegacyDisplayChildren(UINT8 Attached)
@@ -260,10 +252,12 @@ VOID NvidiaLidState(BOOLEAN LidClosed)
   VideoBiosCall(mBios, Regs);
 }
 
-BOOLEAN NvidiaSwitchAllowed()
+/// At the poller's start only DX counts; a tick also needs the call to succeed.
+BOOLEAN NvidiaSwitchAllowed(BOOLEAN CheckStatus)
 {
   ZR_LEGACY_REGISTER_SET Regs = Registers(0x4F14, 0x048F);
-  return NvidiaCall(Regs) && ((Regs.X.DX & kNvidiaNoSwitch) == 0);
+  BOOLEAN Succeeded = NvidiaCall(Regs);
+  return (Succeeded || !CheckStatus) && ((Regs.X.DX & kNvidiaNoSwitch) == 0);
 }
 
 VOID SelectNvidiaOutputs(BOOLEAN LidClosed)
@@ -340,7 +334,7 @@ VOID StartNvidiaLegacy(ZR_LEGACY_BIOS_PROTOCOL *Bios, BOOLEAN LidClosed)
   BootLid.H.CL = LidClosed ? 2 : 0;
   VideoBiosCall(mBios, BootLid);
   NvidiaLidState(LidClosed);
-  if (NvidiaSwitchAllowed()) {
+  if (NvidiaSwitchAllowed(FALSE)) {
     SelectNvidiaOutputs(LidClosed);
   }
 }
@@ -375,7 +369,7 @@ extern "C" VOID EFIAPI NvidiaLegacyTick(EFI_EVENT, VOID *)
   }
   NvidiaLidClosed() = Closed;
   NvidiaLidState(Closed);
-  if (NvidiaSwitchAllowed()) {
+  if (NvidiaSwitchAllowed(TRUE)) {
     SelectNvidiaOutputs(Closed);
   }
 }

@@ -34,7 +34,6 @@ constexpr UINT32 kWaitEnds = 0xF0F0E009;
 constexpr UINT32 kTrace = 0xF0F00000;
 
 constinit EFI_EVENT mTimer = nullptr;
-constinit EFI_HANDLE mTimerController = nullptr;
 
 }  // namespace
 
@@ -59,7 +58,6 @@ VOID RearmLidTimer()
 
 VOID StartLidTimer(EFI_EVENT_NOTIFY Tick, EFI_HANDLE Controller)
 {
-  mTimerController = Controller;
   EFI_EVENT Event = nullptr;
   if (!EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Tick, Controller, &Event))) {
     mTimer = Event;
@@ -124,7 +122,7 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *ConsoleGop()
   return Gop;
 }
 
-BOOLEAN SetKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop)
+BOOLEAN FindKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, UINT32 *Mode)
 {
   for (UINT32 Number = 0; (Gop != nullptr) && (Gop->Mode != nullptr) && (Number < Gop->Mode->MaxMode); Number++) {
     UINTN InfoSize = 0;
@@ -135,10 +133,17 @@ BOOLEAN SetKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop)
     BOOLEAN Match = (Info->HorizontalResolution == kKeptWidth) && (Info->VerticalResolution == kKeptHeight);
     FreePool(Info);
     if (Match) {
-      return !EFI_ERROR(Gop->SetMode(Gop, Number));
+      *Mode = Number;
+      return TRUE;
     }
   }
   return FALSE;
+}
+
+BOOLEAN SetKeptMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop)
+{
+  UINT32 Mode = 0;
+  return FindKeptMode(Gop, &Mode) && !EFI_ERROR(Gop->SetMode(Gop, Mode));
 }
 
 VOID RestorePicture(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, CONST UINT8 *Picture)
@@ -241,25 +246,11 @@ UINT32 WaitForDisplay(EFI_HANDLE Controller, BOOLEAN &LidClosed, UINT32 PanelAdr
 EFI_DRIVER_BINDING_PROTOCOL *DriverBindingOf(EFI_HANDLE Controller)
 {
   EFI_HANDLE Agent = nullptr;
-  EFI_GUID **Protocols = nullptr;
-  UINTN ProtocolCount = 0;
-  if ((Controller == nullptr) || EFI_ERROR(gBS->ProtocolsPerHandle(Controller, &Protocols, &ProtocolCount))) {
-    return nullptr;
-  }
-  for (UINTN P = 0; P < ProtocolCount; P++) {
-    EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *Entries = nullptr;
-    UINTN Count = 0;
-    if (EFI_ERROR(gBS->OpenProtocolInformation(Controller, Protocols[P], &Entries, &Count))) {
-      continue;
+  ForEachOpening(Controller, [&](const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY &Entry) {
+    if ((Entry.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0) {
+      Agent = Entry.AgentHandle;
     }
-    for (UINTN E = 0; E < Count; E++) {
-      if ((Entries[E].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0) {
-        Agent = Entries[E].AgentHandle;
-      }
-    }
-    FreePool(Entries);
-  }
-  FreePool(Protocols);
+  });
   EFI_DRIVER_BINDING_PROTOCOL *Binding = nullptr;
   if ((Agent == nullptr) ||
       EFI_ERROR(gBS->HandleProtocol(Agent, &gEfiDriverBindingProtocolGuid, reinterpret_cast<VOID **>(&Binding)))) {
@@ -271,38 +262,24 @@ EFI_DRIVER_BINDING_PROTOCOL *DriverBindingOf(EFI_HANDLE Controller)
 EFI_HANDLE FindControllerChild(EFI_HANDLE Controller)
 {
   EFI_HANDLE Child = nullptr;
-  EFI_GUID **Protocols = nullptr;
-  UINTN ProtocolCount = 0;
-  if ((Controller == nullptr) || EFI_ERROR(gBS->ProtocolsPerHandle(Controller, &Protocols, &ProtocolCount))) {
-    return nullptr;
-  }
-  for (UINTN P = 0; P < ProtocolCount; P++) {
-    EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *Entries = nullptr;
-    UINTN Count = 0;
-    if (EFI_ERROR(gBS->OpenProtocolInformation(Controller, Protocols[P], &Entries, &Count))) {
-      continue;
+  ForEachOpening(Controller, [&](const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY &Entry) {
+    if (HasDevicePathNode(PathBytes(DevicePathOf(Entry.ControllerHandle)), HARDWARE_DEVICE_PATH, HW_CONTROLLER_DP)) {
+      Child = Entry.ControllerHandle;
     }
-    for (UINTN E = 0; E < Count; E++) {
-      BOOLEAN HasControllerNode = FALSE;
-      Zr::ByteView Path = PathBytes(DevicePathOf(Entries[E].ControllerHandle));
-      for (UINTN Offset = 0; Path.Holds(Offset, 4);) {
-        UINT16 Length = 0;
-        Zr::ReadLe(Path, Offset + 2, &Length);
-        if ((Length < 4) || (Path[Offset] == END_DEVICE_PATH_TYPE)) {
-          break;
-        }
-        HasControllerNode =
-          HasControllerNode || ((Path[Offset] == HARDWARE_DEVICE_PATH) && (Path[Offset + 1] == HW_CONTROLLER_DP));
-        Offset += Length;
-      }
-      if (HasControllerNode) {
-        Child = Entries[E].ControllerHandle;
-      }
-    }
-    FreePool(Entries);
-  }
-  FreePool(Protocols);
+  });
   return Child;
+}
+
+VOID FinishSwitch(SwitchScope &Switch)
+{
+  ReportProgress(0xF0F0E00E);
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *Console = ConsoleGop();
+  if ((Console != nullptr) && SetKeptMode(Console)) {
+    RestorePicture(Console, Switch.Picture);
+  }
+  ReportProgress(0xF0F0E00F);
+  Switch.RearmTimer(0xF0F0E010);
+  ReportProgress(0xF0F0EF00);
 }
 
 SwitchScope::~SwitchScope()

@@ -6,7 +6,6 @@
 #include "DisplayBringup.h"
 
 extern "C" {
-#include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/DriverBinding.h>
 #include <Protocol/EdidActive.h>
@@ -20,23 +19,23 @@ constexpr UINT32 kStepAmdPoller = 0x313;
 constexpr UINT32 kAmdPanelAdr = 0x80010400;
 constexpr UINT32 kTrace = 0xF0F00000;
 
-BOOLEAN Hybrid()
-{
-  return (PcdGet8(PcdHybridGraphicsMode) == 1) && PcdGetBool(PcdHybridGraphicsEnabled);
-}
-
 const VgaRecord *PolledAmd(const VgaTable *Table)
 {
   if (Table->HostBridgeIsIntel == 1) {
-    const VgaRecord *Dgpu = RecordByVendor(Table, ZR_SLOT_KIND_DGPU, ZR_PCI_VENDOR_AMD);
-    BOOLEAN Igpu = (RecordByVendor(Table, ZR_SLOT_KIND_BUS0, ZR_PCI_VENDOR_INTEL) != nullptr);
-    return ((Dgpu != nullptr) && (!Igpu || Hybrid())) ? Dgpu : nullptr;
+    return DrivenAmdDgpu(Table);
   }
   const VgaRecord *Bus0 = RecordByVendor(Table, ZR_SLOT_KIND_BUS0, ZR_PCI_VENDOR_AMD);
   return (Bus0 != nullptr) ? Bus0 : RecordByVendor(Table, ZR_SLOT_KIND_DGPU, ZR_PCI_VENDOR_AMD);
 }
 
 }  // namespace
+
+const VgaRecord *DrivenAmdDgpu(const VgaTable *Table)
+{
+  const VgaRecord *Dgpu = RecordByVendor(Table, ZR_SLOT_KIND_DGPU, ZR_PCI_VENDOR_AMD);
+  BOOLEAN Igpu = (RecordByVendor(Table, ZR_SLOT_KIND_BUS0, ZR_PCI_VENDOR_INTEL) != nullptr);
+  return ((Dgpu != nullptr) && (!Igpu || HybridGraphics())) ? Dgpu : nullptr;
+}
 
 extern "C" VOID EFIAPI AmdUefiSwitch(EFI_EVENT, VOID *Context)
 {

@@ -106,14 +106,7 @@ extern "C" VOID EFIAPI IntelUefiSwitchA(EFI_EVENT, VOID *Context)
   if (FindCurrentOutput(After)) {
     ReportProgress(kTrace | (After.Adr & 0xFFF));
   }
-  ReportProgress(0xF0F0E00E);
-  EFI_GRAPHICS_OUTPUT_PROTOCOL *Console = ConsoleGop();
-  if ((Console != nullptr) && SetKeptMode(Console)) {
-    RestorePicture(Console, Switch.Picture);
-  }
-  ReportProgress(0xF0F0E00F);
-  Switch.RearmTimer(0xF0F0E010);
-  ReportProgress(0xF0F0EF00);
+  FinishSwitch(Switch);
 }
 
 extern "C" VOID EFIAPI IntelUefiSwitchB(EFI_EVENT, VOID *)

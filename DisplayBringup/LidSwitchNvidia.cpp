@@ -7,7 +7,6 @@
 #include "DisplayBringup.h"
 
 extern "C" {
-#include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/EdidDiscovered.h>
 }
@@ -18,11 +17,6 @@ namespace {
 constexpr UINT32 kStepNvidiaPoller = 0x317;
 constexpr UINT32 kNvidiaPanelAdr = 0x80010400;
 constexpr UINT32 kTrace = 0xF0F00000;
-
-BOOLEAN Hybrid()
-{
-  return (PcdGet8(PcdHybridGraphicsMode) == 1) && PcdGetBool(PcdHybridGraphicsEnabled);
-}
 
 EFI_HANDLE SwitchedHandle(EFI_HANDLE Controller)
 {
@@ -103,14 +97,7 @@ extern "C" VOID EFIAPI NvidiaUefiSwitch(EFI_EVENT, VOID *Context)
   ReportProgress(0xF0F0E00C);
   Reconnect(Device, Target);
   ReportProgress(0xF0F0E00D);
-  ReportProgress(0xF0F0E00E);
-  EFI_GRAPHICS_OUTPUT_PROTOCOL *Console = ConsoleGop();
-  if ((Console != nullptr) && SetKeptMode(Console)) {
-    RestorePicture(Console, Switch.Picture);
-  }
-  ReportProgress(0xF0F0E00F);
-  Switch.RearmTimer(0xF0F0E010);
-  ReportProgress(0xF0F0EF00);
+  FinishSwitch(Switch);
 }
 
 extern "C" VOID EFIAPI StartNvidiaLidPolling(EFI_EVENT Event, VOID *)
@@ -122,7 +109,7 @@ extern "C" VOID EFIAPI StartNvidiaLidPolling(EFI_EVENT Event, VOID *)
   }
   const VgaRecord *Dgpu = RecordByVendor(Table, ZR_SLOT_KIND_DGPU, ZR_PCI_VENDOR_NVIDIA);
   BOOLEAN Igpu = (RecordByVendor(Table, ZR_SLOT_KIND_BUS0, ZR_PCI_VENDOR_INTEL) != nullptr);
-  if ((Dgpu == nullptr) || (Igpu && !Hybrid())) {
+  if ((Dgpu == nullptr) || (Igpu && !HybridGraphics())) {
     return;
   }
   ReportCheckpoint(kStepNvidiaPoller, FALSE);

@@ -24,10 +24,8 @@ constexpr UINT16 kStatusCapabilityList = BIT4;
 constexpr UINTN kCapabilityPointer = 0x34;
 constexpr UINTN kMaxCapabilities = 48;  // 4-byte entries above the 64-byte header
 
-constexpr UINTN kNodeHeader = 4;
 constexpr UINTN kPciNodeDevice = 5;
 constexpr UINTN kPciNodeFunction = 4;
-constexpr UINTN kAdrNodeValue = 4;
 
 }  // namespace
 
@@ -83,30 +81,10 @@ UINT8 FindPciCapability(Zr::ByteView Config, UINT8 Id)
   return 0;
 }
 
-namespace {
-
-/// Calls Visit(type, subtype, node) for every node before the end node.
-template <typename Visitor>
-VOID ForEachNode(Zr::ByteView Path, Visitor Visit)
-{
-  UINTN Offset = 0;
-  for (;;) {
-    UINT16 Length = 0;
-    if (!Path.Holds(Offset, kNodeHeader) || !Zr::ReadLe(Path, Offset + 2, &Length) || (Length < kNodeHeader) ||
-        !Path.Holds(Offset, Length) || (Path[Offset] == END_DEVICE_PATH_TYPE)) {
-      return;
-    }
-    Visit(Path[Offset], Path[Offset + 1], Path.Sub(Offset, Length));
-    Offset += Length;
-  }
-}
-
-}  // namespace
-
 PciNodeSummary SummarizePciNodes(Zr::ByteView DevicePath)
 {
   PciNodeSummary Summary = {0, 0xFF, 0xFF};
-  ForEachNode(DevicePath, [&](UINT8 Type, UINT8 SubType, Zr::ByteView Node) {
+  ForEachDevicePathNode(DevicePath, [&](UINT8 Type, UINT8 SubType, UINTN, Zr::ByteView Node) {
     if ((Type == HARDWARE_DEVICE_PATH) && (SubType == HW_PCI_DP) && (Node.Size() >= kPciNodeDevice + 1)) {
       if (Summary.Count == 0) {
         Summary.FirstDevice = Node[kPciNodeDevice];
@@ -118,12 +96,21 @@ PciNodeSummary SummarizePciNodes(Zr::ByteView DevicePath)
   return Summary;
 }
 
+BOOLEAN HasDevicePathNode(Zr::ByteView DevicePath, UINT8 Type, UINT8 SubType)
+{
+  BOOLEAN Found = FALSE;
+  ForEachDevicePathNode(DevicePath, [&](UINT8 NodeType, UINT8 NodeSubType, UINTN, Zr::ByteView) {
+    Found = Found || ((NodeType == Type) && (NodeSubType == SubType));
+  });
+  return Found;
+}
+
 BOOLEAN LastAdrOf(Zr::ByteView DevicePath, UINT32 *Adr)
 {
   BOOLEAN Found = FALSE;
-  ForEachNode(DevicePath, [&](UINT8 Type, UINT8 SubType, Zr::ByteView Node) {
+  ForEachDevicePathNode(DevicePath, [&](UINT8 Type, UINT8 SubType, UINTN, Zr::ByteView Node) {
     UINT32 Value = 0;
-    if ((Type == ACPI_DEVICE_PATH) && (SubType == ACPI_ADR_DP) && Zr::ReadLe(Node, kAdrNodeValue, &Value)) {
+    if ((Type == ACPI_DEVICE_PATH) && (SubType == ACPI_ADR_DP) && Zr::ReadLe(Node, kAdrNodeValueOffset, &Value)) {
       *Adr = Value;
       Found = TRUE;
     }

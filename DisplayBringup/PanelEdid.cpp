@@ -205,7 +205,7 @@ extern "C" VOID EFIAPI ProcessPanelEdid(EFI_EVENT Event, VOID *)
       PcdSetBoolS(PcdSetupChangedAtBoot, TRUE);
     }
     CopyMem(Setup.Get() + kGfxInitPanelId, &PanelId, sizeof(PanelId));
-    WriteGfxInitSetup(Setup.Get(), kGfxInitSetupSize < SetupSize ? kGfxInitSetupSize : SetupSize);
+    WriteGfxInitSetup(Setup.Get(), SetupSize);
   }
   if ((Table != nullptr) && (Table->HostBridgeIsIntel == 1)) {
     UINT8 Flag = Panel4kFlag(Zr::ByteView(Edid));

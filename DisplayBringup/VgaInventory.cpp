@@ -78,9 +78,6 @@ VOID FillPciExpressDetails(VgaRecord &Record, EFI_PCI_IO_PROTOCOL *PciIo, Zr::By
   } else if (SummarizePciNodes(Path).Count > kMaxPciNodes) {
     Record.SlotKind = ZR_SLOT_KIND_DEEP;
   }
-  if (Record.SlotKind == ZR_SLOT_KIND_BUS0) {
-    return;
-  }
   UINT8 Config[kConfigSpaceBytes] = {};
   if (EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint32, 0, sizeof(Config) / sizeof(UINT32), Config))) {
     return;

@@ -40,26 +40,11 @@ EFI_HANDLE ManagingAgent(EFI_HANDLE Controller)
     return nullptr;
   }
   for (UINTN H = 0; H < HandleCount; H++) {
-    EFI_GUID **Protocols = nullptr;
-    UINTN ProtocolCount = 0;
-    if (EFI_ERROR(gBS->ProtocolsPerHandle(Handles[H], &Protocols, &ProtocolCount))) {
-      continue;
-    }
-    for (UINTN P = 0; P < ProtocolCount; P++) {
-      EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *Entries = nullptr;
-      UINTN EntryCount = 0;
-      if (EFI_ERROR(gBS->OpenProtocolInformation(Handles[H], Protocols[P], &Entries, &EntryCount))) {
-        continue;
+    ForEachOpening(Handles[H], [&](const EFI_OPEN_PROTOCOL_INFORMATION_ENTRY &Entry) {
+      if (((Entry.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0) && (Entry.ControllerHandle == Controller)) {
+        Agent = Entry.AgentHandle;
       }
-      for (UINTN E = 0; E < EntryCount; E++) {
-        if (((Entries[E].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) != 0) &&
-            (Entries[E].ControllerHandle == Controller)) {
-          Agent = Entries[E].AgentHandle;
-        }
-      }
-      FreePool(Entries);
-    }
-    FreePool(Protocols);
+    });
   }
   FreePool(Handles);
   return Agent;

@@ -226,6 +226,31 @@ TEST_F(LegacyVideoTest, NvidiaNeverSwitchesWhenTheBiosSaysNo)
   EXPECT_EQ(Bios.CountOf(0x4F14, 0x018F), 1u) << "the boot lid is told";
 }
 
+TEST_F(LegacyVideoTest, NvidiaSwitchAllowedNeedsItsStatusOnlyOnATick)
+{
+  // The switch-allowed call fails (AH 1) but its DX permits the switch.
+  Bios.Answer = [](ZR_LEGACY_REGISTER_SET &Regs) {
+    Regs.H.AH = (Regs.X.BX == 0x048F) ? 1 : 0;
+    if (Regs.X.BX == 0x0895) {
+      Regs.H.CL = (Regs.H.CH == 3) ? 0 : 0xFF;
+    }
+    if (Regs.X.BX == 0x048F) {
+      Regs.X.DX = 0;
+    }
+    return FALSE;
+  };
+  Display::StartNvidiaLegacy(Bios.Protocol(), FALSE);
+  EXPECT_EQ(Bios.CountOf(0x4F14, 0x0695), 1u) << "the start looks at DX alone";
+  EXPECT_EQ(Bios.CountOf(0x4F14, 0x0495), 1u) << "the panel is added";
+
+  Bios.Calls.clear();
+  Display::NvidiaLidClosed() = FALSE;
+  Lid.Set(FALSE);  // closed
+  Display::NvidiaLegacyTick(nullptr, nullptr);
+  EXPECT_EQ(Bios.CountOf(0x4F14, 0x008F), 1u) << "the lid change is told";
+  EXPECT_EQ(Bios.CountOf(0x4F14, 0x0695), 0u) << "a failed switch-allowed call stops the tick";
+}
+
 TEST_F(LegacyVideoTest, NvidiaFourthDisplayOfAKindIsLeftOut)
 {
   Bios.Answer = [](ZR_LEGACY_REGISTER_SET &Regs) {

@@ -102,6 +102,9 @@ TEST_F(OptionRomTest, DevicePathNodes)
   EXPECT_FALSE(Display::LastAdrOf(Zr::ByteView(Path, 24), &Adr)) << "a cut path ends the walk";
   const UINT8 Broken[] = {1, 1, 2, 0};  // length below the header
   EXPECT_EQ(Display::SummarizePciNodes(Zr::ByteView(Broken)).Count, 0u);
+  EXPECT_TRUE(Display::HasDevicePathNode(Zr::ByteView(Path), 2, 3)) << "the _ADR node";
+  EXPECT_FALSE(Display::HasDevicePathNode(Zr::ByteView(Path), 1, 5)) << "no hardware Controller node";
+  EXPECT_FALSE(Display::HasDevicePathNode(Zr::ByteView(Path, 30), 2, 3)) << "a node cut short is not read";
 }
 
 std::u16string VersionOf(UINT16 Vendor, const std::string &Rom, UINTN Capacity = Display::kVersionTextChars)
