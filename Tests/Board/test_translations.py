@@ -9,10 +9,6 @@ LANGUAGES = ("en-US", "da-DA", "de-DE", "es-ES", "fi-FI", "fr-FR", "it-IT", "ja-
              "sv-SV", "zh-CN", "zh-TW", "ru-RU")
 # The board data driver carries only the language names, without Russian.
 NAMES_ONLY = {"BoardDataDxe/BoardDataDxeStrings.uni": tuple(l for l in LANGUAGES if l != "ru-RU")}
-# Packages whose translations are still coming: only the languages they declare are checked.
-PARTIAL = {
-    "ConfigForms/ConfigFormsStrings.uni",
-}
 # Escapes that shape a dialog: its line breaks and quoted button names.
 ESCAPE = re.compile(r'\\r\\n|\\"')
 SPECIFIER = re.compile(r"%[-+ 0#,]*(?:\d+|\*)?(?:\.\d+)?[lL]?[a-zA-Z%]")
@@ -52,7 +48,7 @@ def test_every_package_declares_every_language():
     wrong = []
     for relative, text in packages():
         languages = declared(text)
-        wanted = NAMES_ONLY.get(relative, languages if relative in PARTIAL else LANGUAGES)
+        wanted = NAMES_ONLY.get(relative, LANGUAGES)
         if sorted(languages) != sorted(wanted) or not set(languages) <= set(LANGUAGES):
             wrong.append(f"{relative}: {sorted(set(wanted) ^ set(languages))}")
     assert not wrong, "languages missing or extra:\n" + "\n".join(wrong)
@@ -61,12 +57,11 @@ def test_every_package_declares_every_language():
 def test_every_text_is_in_every_language_with_the_english_specifiers():
     missing, mismatched = [], []
     for relative, text in packages():
-        languages = declared(text) if relative in PARTIAL else LANGUAGES
         for name, texts in strings(text).items():
             english = texts.get("en-US")
             # Reserved slots are never shown; any other text missing in a
             # language, even an empty one, would show as "!" there.
-            absent = [l for l in languages if l not in texts and not name.startswith("STR_SLOT_")]
+            absent = [l for l in LANGUAGES if l not in texts and not name.startswith("STR_SLOT_")]
             if absent:
                 missing.append(f"{relative} {name}: {', '.join(absent)}")
             if english is None:
