@@ -11,6 +11,8 @@ extern "C" {
 #include <Guid/ZrSetupFormsets.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/HiiLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/UefiHiiServicesLib.h>
 }
 
 namespace {
@@ -157,6 +159,55 @@ constinit const SetupItemStringEntry ItemMap[] = {
 
 static_assert(Zr::CountOf(ItemMap) == 129, "item map rows");
 
+/// The GUID of a package list that this driver added, known without
+/// exporting it: its lists hold every setup string in every language.
+BOOLEAN OwnPackageListGuid(EFI_HII_HANDLE Handle, EFI_GUID *Guid)
+{
+  for (UINTN Index = 0; (gSetupFormsets != nullptr) && (Index < SetupFormsetCount); Index++) {
+    if (gSetupFormsets[Index].HiiHandle == Handle) {
+      CopyGuid(Guid, &gSetupFormsets[Index].FormsetGuid);
+      return TRUE;
+    }
+  }
+  if ((gSetupMessageHiiHandle != nullptr) && (gSetupMessageHiiHandle == Handle)) {
+    CopyGuid(Guid, &gZrSetupMessageStringsGuid);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOLEAN PackageListHasGuid(EFI_HII_HANDLE Handle, CONST EFI_GUID &Guid)
+{
+  EFI_GUID Own;
+  if (OwnPackageListGuid(Handle, &Own)) {
+    return CompareGuid(&Own, &Guid);
+  }
+  UINTN Size = 0;
+  if (gHiiDatabase->ExportPackageLists(gHiiDatabase, Handle, &Size, nullptr) != EFI_BUFFER_TOO_SMALL) {
+    return FALSE;
+  }
+  Zr::PoolPtr<EFI_HII_PACKAGE_LIST_HEADER> List(static_cast<EFI_HII_PACKAGE_LIST_HEADER *>(AllocatePool(Size)));
+  return List && (Size >= sizeof(EFI_HII_PACKAGE_LIST_HEADER)) &&
+         !EFI_ERROR(gHiiDatabase->ExportPackageLists(gHiiDatabase, Handle, &Size, List.Get())) &&
+         CompareGuid(&List->PackageListGuid, &Guid);
+}
+
+/// The first handle of the database whose package list has the GUID (any
+/// list for nullptr); nullptr when there is none. Stops at the first.
+EFI_HII_HANDLE FirstPackageListHandle(CONST EFI_GUID *Guid)
+{
+  Zr::PoolPtr<EFI_HII_HANDLE> Handles(HiiGetHiiHandles(nullptr));
+  if (!Handles) {
+    return nullptr;
+  }
+  for (UINTN Index = 0; Handles[Index] != nullptr; Index++) {
+    if ((Guid == nullptr) || PackageListHasGuid(Handles[Index], *Guid)) {
+      return Handles[Index];
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI LookupItemString(UINT32 ItemId, EFI_HII_HANDLE *HiiHandle, EFI_STRING_ID *StringId)
@@ -168,11 +219,11 @@ extern "C" EFI_STATUS EFIAPI LookupItemString(UINT32 ItemId, EFI_HII_HANDLE *Hii
     if (Row.ItemId != ItemId) {
       continue;
     }
-    Zr::PoolPtr<EFI_HII_HANDLE> Handles(HiiGetHiiHandles(Row.FormsetGuid));
-    if (!Handles || (Handles[0] == nullptr)) {
+    EFI_HII_HANDLE Handle = FirstPackageListHandle(Row.FormsetGuid);
+    if (Handle == nullptr) {
       return EFI_NOT_FOUND;
     }
-    *HiiHandle = Handles[0];
+    *HiiHandle = Handle;
     *StringId = Row.StringId;
     return EFI_SUCCESS;
   }

@@ -6,7 +6,10 @@ Plain boot: the whole notebook (Debian's kernel on the internal disk, fast
 boot on) against the same board built without the images, in pairs of
 boots, from QEMU's start to the loader's first line on the serial port, for
 a new machine's first boot and for the next one (from the operating
-system's restart).
+system's restart). No stated wait is subtracted: of the images' stalls, a
+plain boot takes only the camera's 5 ms embedded-controller settle (when
+the built-in camera is enabled) and the brief polls of the clock's
+update flag, which lie within the noise of the pairs.
 
 Recovery: how long OS recovery takes to bring a 256 MiB set from the local
 volume into its RAM disk, beside the floor measured in the same boot (one

@@ -11,7 +11,9 @@ extern "C" {
 #include <Library/BaseMemoryLib.h>
 #include <Library/HiiLib.h>
 #include <Library/MemoryAllocationLib.h>
+#include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiHiiServicesLib.h>
+#include <Protocol/SetupFormsetHandle.h>
 #include <Uefi/UefiInternalFormRepresentation.h>
 }
 
@@ -165,21 +167,26 @@ EFI_STATUS LoadFormDefaults(FormDefaults &Defaults)
 {
   const EFI_GUID *Formsets[] = {&gZrUefiDriversFormsetGuid, &gZrAdvancedFormsetGuid, &gZrSecurityFormsetGuid,
                                 &gZrMainFormsetGuid};
+  // The setup driver knows its handles; a search by GUID would export every package list of the database.
+  ZR_SETUP_FORMSET_HANDLE_PROTOCOL *Published = nullptr;
+  if (EFI_ERROR(
+        gBS->LocateProtocol(&gZrSetupFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Published)))) {
+    return EFI_NOT_READY;
+  }
   Defaults.VarstoreCount = 0;
   Defaults.PatchCount = 0;
   for (const EFI_GUID *Formset : Formsets) {
-    Zr::PoolPtr<EFI_HII_HANDLE> Handles(HiiGetHiiHandles(Formset));
-    if (!Handles || (Handles.Get()[0] == nullptr)) {
+    EFI_HII_HANDLE Handle = Published->GetFormsetHiiHandle(const_cast<EFI_GUID *>(Formset));
+    if (Handle == nullptr) {
       return EFI_NOT_READY;
     }
     UINTN Size = 0;
-    if (gHiiDatabase->ExportPackageLists(gHiiDatabase, Handles.Get()[0], &Size, nullptr) != EFI_BUFFER_TOO_SMALL) {
+    if (gHiiDatabase->ExportPackageLists(gHiiDatabase, Handle, &Size, nullptr) != EFI_BUFFER_TOO_SMALL) {
       continue;
     }
     Zr::PoolPtr<UINT8> List(static_cast<UINT8 *>(AllocatePool(Size)));
-    if (!List ||
-        EFI_ERROR(gHiiDatabase->ExportPackageLists(gHiiDatabase, Handles.Get()[0], &Size,
-                                                   reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(List.Get())))) {
+    if (!List || EFI_ERROR(gHiiDatabase->ExportPackageLists(
+                   gHiiDatabase, Handle, &Size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(List.Get())))) {
       continue;
     }
     Zr::ByteView Bytes(List.Get(), Size);
