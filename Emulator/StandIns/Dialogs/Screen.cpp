@@ -240,11 +240,17 @@ VOID DrawButtons(const Rect &Box, UINTN BodyRow, Span<CONST CHAR16 * CONST> Labe
   UINTN Columns[MaxButtons];
   UINTN Count = (Labels.Size() < MaxButtons) ? Labels.Size() : MaxButtons;
   UINTN Width = InnerWidth(Box);
-  // Labels share the row; each is cut to its share when the row is too narrow.
-  UINTN Share = (Width / Count > kButtonDecor + kButtonGap) ? Width / Count - kButtonDecor - kButtonGap : 1;
   for (UINTN Index = 0; Index < Count; Index++) {
-    Shown[Index] = Truncate(Labels[Index], Share);
+    Shown[Index] = Truncate(Labels[Index], MAX_UINTN);
     Columns[Index] = RowColumns(Shown[Index]);
+  }
+  // Labels share a row too narrow for all of them: each is cut to its share.
+  if (ButtonRowWidth(Span<CONST UINTN>(Columns, Count)) > Width) {
+    UINTN Share = (Width / Count > kButtonDecor + kButtonGap) ? Width / Count - kButtonDecor - kButtonGap : 1;
+    for (UINTN Index = 0; Index < Count; Index++) {
+      Shown[Index] = Truncate(Labels[Index], Share);
+      Columns[Index] = RowColumns(Shown[Index]);
+    }
   }
   Span<CONST UINTN> Sizes(Columns, Count);
   UINTN Start = TextColumn(Box) + CentreOffset(Width, ButtonRowWidth(Sizes));
