@@ -128,6 +128,40 @@ def test_menu_and_failure_in_the_platform_language(board_factory, tmp_path):
     assert "Execution Status" not in board.console_text()
 
 
+def in_language(code):
+    def setup(run):
+        run.variable("PlatformLang", GLOBAL_VARIABLE, code.encode() + b"\0", NV_BS_RT)
+    return setup
+
+
+def button_starts(board):
+    """Columns of the "[ " of each button on the serial screen's button row."""
+    for line in board.screen_text().splitlines():
+        starts = [match.start() for match in re.finditer(r"\[ ", line)]
+        if len(starts) > 1:
+            return starts
+    return []
+
+
+def test_japanese_menu_lays_its_buttons_out_by_columns(board_factory, tmp_path):
+    # The serial terminal shows one cell for each of these characters, the
+    # graphics console two: the second button starts after the first one's
+    # 25 columns ("ローカル ドライブから復元"), its brackets and the gap.
+    board = board_factory("recovery", sources="local", bad_signature="local", setup=in_language("ja-JA"))
+    board.expect_text(r"ZR Tavrin", timeout=240)
+    board.expect_text(r"\[ \S+ \]", timeout=60)
+    board.settle()
+    assert [b - a for a, b in zip(button_starts(board), button_starts(board)[1:])] == [25 + 4 + 2], \
+        board.screen_text()
+    board.screendump(tmp_path / "menu-ja.png")
+    board.send_key("left")
+    board.send_key("enter")
+    board.expect_text(r"ZR Tavrin \S", timeout=120)
+    board.expect_text(r"\[ OK \]")
+    board.screendump(tmp_path / "failed-ja.png")
+    assert "Execution Status" not in board.console_text()
+
+
 def test_os_request_runs_without_the_menu(board_factory):
     board = board_factory("recovery", sources="local", request=0, os_request=True)
     board.expect_text(AGENT_STARTED, timeout=240)

@@ -178,14 +178,14 @@ UINTN CountdownText(CHAR16 *Text, UINTN Size, UINTN Seconds)
 EFI_STATUS RunButtonBox(BoxSpec Spec, Span<CONST CHAR16 * CONST> Labels, UINTN Default, UINTN Seconds, UINTN *Chosen)
 {
   constexpr UINTN MaxButtons = 16;
-  UINTN Lengths[MaxButtons];
+  UINTN Columns[MaxButtons];
   if (Labels.Empty() || (Labels.Size() > MaxButtons) || (Chosen == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
   for (UINTN Index = 0; Index < Labels.Size(); Index++) {
-    Lengths[Index] = TextLength(Labels[Index]);
+    Columns[Index] = TextColumns(Labels[Index]);
   }
-  Spec.ButtonLengths = Span<CONST UINTN>(Lengths, Labels.Size());
+  Spec.ButtonColumns = Span<CONST UINTN>(Columns, Labels.Size());
   Box Dialog(Spec);
   if (!Dialog.Valid()) {
     return EFI_DEVICE_ERROR;

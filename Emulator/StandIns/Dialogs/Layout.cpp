@@ -4,6 +4,10 @@
 
 #include "Layout.h"
 
+extern "C" {
+#include <Library/DisplayColumnsLib.h>
+}
+
 namespace Zr::Dialogs {
 namespace {
 
@@ -14,6 +18,16 @@ constexpr CHAR16 kReturn = L'\r';
 BOOLEAN IsBlank(CHAR16 Char)
 {
   return (Char == kSpace) || (Char == kReturn);
+}
+
+/// A row may end before Index: at a space, or between a full-width
+/// character and its neighbour (such texts have no spaces to break at).
+BOOLEAN CanBreakBefore(CONST CHAR16 *Row, UINTN Index)
+{
+  if (Row[Index] == kSpace) {
+    return TRUE;
+  }
+  return IsFullWidthChar(Row[Index]) || IsFullWidthChar(Row[Index - 1]);
 }
 
 /// Collects rows, counting also those that no longer fit.
@@ -49,6 +63,16 @@ UINTN TextLength(CONST CHAR16 *Text)
   return Length;
 }
 
+UINTN TextColumns(CONST CHAR16 *Text)
+{
+  return DisplayColumns(Text, MAX_UINTN);
+}
+
+UINTN RowColumns(TextRow Row)
+{
+  return DisplayColumns(Row.Text, Row.Length);
+}
+
 UINTN WrapText(CONST CHAR16 *Text, UINTN Width, Span<TextRow> Rows)
 {
   if (Width == 0) {
@@ -58,43 +82,46 @@ UINTN WrapText(CONST CHAR16 *Text, UINTN Width, Span<TextRow> Rows)
   UINTN Length = TextLength(Text);
   UINTN Position = 0;
   do {
+    CONST CHAR16 *Row = Text + Position;
     UINTN Remaining = Length - Position;
-    UINTN Window = (Remaining < Width) ? Remaining : Width;
+    // What fits in the row; a character wider than the whole row still goes.
+    UINTN Window = DisplayPrefixLength(Row, Remaining, Width);
+    if (Window == 0) {
+      Window = 1;
+    }
 
     // A line break inside the window ends the row there.
     UINTN Break = Window;
     for (UINTN Index = 0; Index < Window; Index++) {
-      if (Text[Position + Index] == kNewLine) {
+      if (Row[Index] == kNewLine) {
         Break = Index;
         break;
       }
     }
     if (Break < Window) {
-      Sink.Add(Text + Position, Break);
+      Sink.Add(Row, Break);
       Position += Break + 1;
       continue;
     }
-    if (Remaining <= Width) {
-      Sink.Add(Text + Position, Remaining);
+    if (Window == Remaining) {
+      Sink.Add(Row, Remaining);
       break;
     }
 
-    // Break at the last space that keeps the row within Width (the character
-    // right after the window counts: a row may end exactly at the edge).
-    UINTN Space = Width + 1;
-    for (UINTN Index = Width + 1; Index-- > 1;) {
-      if (Text[Position + Index] == kSpace) {
-        Space = Index;
+    // Break at the last place that keeps the row within Width (a space right
+    // after the window counts: a row may end exactly at the edge).
+    UINTN Cut = 0;
+    for (UINTN Index = Window + 1; Index-- > 1;) {
+      if (CanBreakBefore(Row, Index)) {
+        Cut = Index;
         break;
       }
     }
-    if (Space <= Width) {
-      Sink.Add(Text + Position, Space);
-      Position += Space;
-    } else {
-      Sink.Add(Text + Position, Width);  // a word longer than a row is cut
-      Position += Width;
+    if (Cut == 0) {
+      Cut = Window;  // a word longer than a row is cut
     }
+    Sink.Add(Row, Cut);
+    Position += Cut;
     while ((Position < Length) && (Text[Position] == kSpace)) {
       Position++;
     }
@@ -104,8 +131,7 @@ UINTN WrapText(CONST CHAR16 *Text, UINTN Width, Span<TextRow> Rows)
 
 TextRow Truncate(CONST CHAR16 *Text, UINTN Width)
 {
-  UINTN Length = TextLength(Text);
-  return TextRow{Text, (Length < Width) ? Length : Width};
+  return TextRow{Text, DisplayPrefixLength(Text, TextLength(Text), Width)};
 }
 
 UINTN FitInnerWidth(UINTN Wanted, UINTN Columns)
@@ -127,21 +153,21 @@ Rect CentreBox(UINTN Columns, UINTN Rows, UINTN InnerWidth, UINTN BodyRows)
               Height};
 }
 
-UINTN ButtonRowWidth(Span<CONST UINTN> LabelLengths)
+UINTN ButtonRowWidth(Span<CONST UINTN> LabelColumns)
 {
   UINTN Width = 0;
-  for (UINTN Index = 0; Index < LabelLengths.Size(); Index++) {
-    Width += LabelLengths[Index] + kButtonDecor + ((Index > 0) ? kButtonGap : 0);
+  for (UINTN Index = 0; Index < LabelColumns.Size(); Index++) {
+    Width += LabelColumns[Index] + kButtonDecor + ((Index > 0) ? kButtonGap : 0);
   }
   return Width;
 }
 
-UINTN ButtonOffset(Span<CONST UINTN> LabelLengths, UINTN Index)
+UINTN ButtonOffset(Span<CONST UINTN> LabelColumns, UINTN Index)
 {
   if (Index == 0) {
     return 0;
   }
-  return ButtonRowWidth(LabelLengths.Sub(0, (Index < LabelLengths.Size()) ? Index : LabelLengths.Size())) + kButtonGap;
+  return ButtonRowWidth(LabelColumns.Sub(0, (Index < LabelColumns.Size()) ? Index : LabelColumns.Size())) + kButtonGap;
 }
 
 UINTN BarFill(UINTN Width, UINT8 Percent)
@@ -250,20 +276,20 @@ private:
 
 UINTN WantedWidth(const BoxSpec &Spec)
 {
-  UINTN Wanted = TextLength(Spec.Title) + 2;
+  UINTN Wanted = TextColumns(Spec.Title) + 2;
   for (CONST CHAR16 *Line : Spec.Lines) {
-    Wanted = Larger(Wanted, TextLength(Line));
+    Wanted = Larger(Wanted, TextColumns(Line));
   }
   for (CONST CHAR16 *Label : Spec.BarLabels) {
-    Wanted = Larger(Wanted, Larger(TextLength(Label), kMinBarWidth));
+    Wanted = Larger(Wanted, Larger(TextColumns(Label), kMinBarWidth));
   }
   for (CONST CHAR16 *Entry : Spec.ListEntries) {
-    Wanted = Larger(Wanted, TextLength(Entry) + 4);
+    Wanted = Larger(Wanted, TextColumns(Entry) + 4);
   }
-  Wanted = Larger(Wanted, TextLength(Spec.Emphasis));
-  Wanted = Larger(Wanted, TextLength(Spec.Prompt));
+  Wanted = Larger(Wanted, TextColumns(Spec.Emphasis));
+  Wanted = Larger(Wanted, TextColumns(Spec.Prompt));
   Wanted = Larger(Wanted, Spec.FieldWidth);
-  return Larger(Wanted, ButtonRowWidth(Spec.ButtonLengths));
+  return Larger(Wanted, ButtonRowWidth(Spec.ButtonColumns));
 }
 
 VOID LayRows(const BoxSpec &Spec, RowPlanner &Rows)
@@ -304,7 +330,7 @@ VOID LayRows(const BoxSpec &Spec, RowPlanner &Rows)
     }
   }
   Rows.Blank();
-  if (!Spec.ButtonLengths.Empty()) {
+  if (!Spec.ButtonColumns.Empty()) {
     Rows.Add(RowKind::Buttons, TextRow{nullptr, 0}, 0);
     Rows.Blank();
   }

@@ -21,6 +21,7 @@ struct Rect {
 };
 
 /// One screen row of a caller's text: Length characters starting at Text.
+/// Widths below are console columns (see DisplayColumnsLib), not characters.
 struct TextRow {
   CONST CHAR16 *Text;
   UINTN Length;
@@ -39,12 +40,19 @@ constexpr UINTN kPercentWidth = 5;    ///< " 100%" after a bar
 /// Characters of Text before its end; 0 for NULL.
 UINTN TextLength(CONST CHAR16 *Text);
 
-/// Breaks Text into rows of at most Width characters, at spaces where it can,
-/// cutting words that are longer than a row. Fills at most Rows.Size() rows and
-/// returns how many rows the whole text needs (an empty text needs one).
+/// Console columns of Text; 0 for NULL.
+UINTN TextColumns(CONST CHAR16 *Text);
+
+/// Console columns of Row.
+UINTN RowColumns(TextRow Row);
+
+/// Breaks Text into rows of at most Width columns, at spaces or next to a
+/// full-width character where it can, cutting words that are longer than a
+/// row. Fills at most Rows.Size() rows and returns how many rows the whole
+/// text needs (an empty text needs one).
 UINTN WrapText(CONST CHAR16 *Text, UINTN Width, Span<TextRow> Rows);
 
-/// Text cut to at most Width characters.
+/// Text cut to at most Width columns.
 TextRow Truncate(CONST CHAR16 *Text, UINTN Width);
 
 /// Offset that centres Inner within Outer; 0 when it does not fit.
@@ -75,11 +83,11 @@ UINTN FitInnerWidth(UINTN Wanted, UINTN Columns);
 /// centred on a screen of Columns x Rows and clipped to its margins.
 Rect CentreBox(UINTN Columns, UINTN Rows, UINTN InnerWidth, UINTN BodyRows);
 
-/// Width of a row of buttons with these label lengths.
-UINTN ButtonRowWidth(Span<CONST UINTN> LabelLengths);
+/// Width of a row of buttons whose labels take these columns.
+UINTN ButtonRowWidth(Span<CONST UINTN> LabelColumns);
 
 /// Offset of button Index within its row.
-UINTN ButtonOffset(Span<CONST UINTN> LabelLengths, UINTN Index);
+UINTN ButtonOffset(Span<CONST UINTN> LabelColumns, UINTN Index);
 
 /// Filled cells of a bar of Width cells at Percent (above 100 counts as 100).
 UINTN BarFill(UINTN Width, UINT8 Percent);
@@ -125,7 +133,7 @@ struct BoxSpec {
   UINTN FieldWidth = 0;       ///< wanted width of the field
   BOOLEAN HasStatus = FALSE;  ///< keep a row for a message below the field
   Span<CONST CHAR16 * CONST> ListEntries;
-  Span<CONST UINTN> ButtonLengths;
+  Span<CONST UINTN> ButtonColumns;  ///< columns of each button label
 };
 
 constexpr UINTN kMaxBodyRows = 96;

@@ -5,6 +5,7 @@
 #include "Screen.h"
 
 extern "C" {
+#include <Library/DisplayColumnsLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 }
 
@@ -45,9 +46,14 @@ public:
   }
   VOID Append(TextRow Text)
   {
-    for (UINTN Index = 0; (Index < Text.Length) && (mLength < kMaxColumns); Index++) {
+    UINTN Index = 0;
+    for (; (Index < Text.Length) && (mLength < kMaxColumns); Index++) {
       CHAR16 Char = Text.Text[Index];
       mText[mLength++] = (Char < L' ') ? L' ' : Char;  // controls would move the cursor
+    }
+    // A wide run left open would draw the padding after it two columns each.
+    if (EndsInWideRun(Text.Text, Index)) {
+      mText[mLength++] = NARROW_CHAR;
     }
   }
   VOID Append(CONST CHAR16 *Text) { Append(TextRow{Text, TextLength(Text)}); }
@@ -67,7 +73,7 @@ public:
   }
 
 private:
-  CHAR16 mText[kMaxColumns + 1] = {};
+  CHAR16 mText[kMaxColumns + 2] = {};  // a closing mark may follow the last character
   UINTN mLength = 0;
 };
 
@@ -85,6 +91,12 @@ UINTN TextColumn(const Rect &Box)
 UINTN BodyScreenRow(const Rect &Box, UINTN BodyRow)
 {
   return Box.Top + kFirstBodyRow + BodyRow;
+}
+
+/// The part of Text that fits in Width columns.
+TextRow Fit(TextRow Text, UINTN Width)
+{
+  return TextRow{Text.Text, DisplayPrefixLength(Text.Text, Text.Length, Width)};
 }
 
 BOOLEAN HasBodyRow(const Rect &Box, UINTN BodyRow)
@@ -145,13 +157,14 @@ VOID DrawFrame(const Rect &Box, CONST CHAR16 *Title)
 
   UINTN BarWidth = Box.Width - 2 * kBorder;
   TextRow Caption = Truncate(Title, (BarWidth > 2) ? BarWidth - 2 : 0);
-  UINTN Before = CentreOffset(BarWidth, Caption.Length);
+  UINTN CaptionColumns = RowColumns(Caption);
+  UINTN Before = CentreOffset(BarWidth, CaptionColumns);
   RowWriter Writer;
   Writer.Repeat(BOXDRAW_VERTICAL, 1);
   Writer.Flush(Box.Left, Box.Top + kTitleRow, kPalette.Frame);
   Writer.Repeat(L' ', Before);
   Writer.Append(Caption);
-  Writer.Repeat(L' ', BarWidth - Before - Caption.Length);
+  Writer.Repeat(L' ', BarWidth - Before - CaptionColumns);
   Writer.Flush(Box.Left + kBorder, Box.Top + kTitleRow, kPalette.Title);
   Writer.Repeat(BOXDRAW_VERTICAL, 1);
   Writer.Flush(Box.Left + Box.Width - kBorder, Box.Top + kTitleRow, kPalette.Frame);
@@ -177,7 +190,7 @@ VOID DrawFooter(const Rect &Box, CONST CHAR16 *Text)
   // ──── text ──┘ : the note sits two cells before the corner.
   RowWriter Writer;
   Writer.Repeat(BOXDRAW_UP_RIGHT, 1);
-  Writer.Repeat(BOXDRAW_HORIZONTAL, Box.Width - Note.Length - 6);
+  Writer.Repeat(BOXDRAW_HORIZONTAL, Box.Width - RowColumns(Note) - 6);
   Writer.Repeat(L' ', 1);
   Writer.Append(Note);
   Writer.Repeat(L' ', 1);
@@ -192,10 +205,10 @@ VOID DrawTextRow(const Rect &Box, UINTN BodyRow, TextRow Text, UINTN Attribute)
     return;
   }
   UINTN Width = InnerWidth(Box);
-  TextRow Shown{Text.Text, (Text.Length < Width) ? Text.Length : Width};
+  TextRow Shown = Fit(Text, Width);
   RowWriter Writer;
   Writer.Append(Shown);
-  Writer.Repeat(L' ', Width - Shown.Length);
+  Writer.Repeat(L' ', Width - RowColumns(Shown));
   Writer.Flush(TextColumn(Box), BodyScreenRow(Box, BodyRow), Attribute);
 }
 
@@ -205,15 +218,16 @@ VOID DrawCentredRow(const Rect &Box, UINTN BodyRow, TextRow Text, UINTN Attribut
     return;
   }
   UINTN Width = InnerWidth(Box);
-  TextRow Shown{Text.Text, (Text.Length < Width) ? Text.Length : Width};
-  UINTN Before = CentreOffset(Width, Shown.Length);
+  TextRow Shown = Fit(Text, Width);
+  UINTN ShownColumns = RowColumns(Shown);
+  UINTN Before = CentreOffset(Width, ShownColumns);
   RowWriter Writer;
   Writer.Repeat(L' ', Before);
   Writer.Flush(TextColumn(Box), BodyScreenRow(Box, BodyRow), kPalette.Body);
   Writer.Append(Shown);
   Writer.Flush(TextColumn(Box) + Before, BodyScreenRow(Box, BodyRow), Attribute);
-  Writer.Repeat(L' ', Width - Before - Shown.Length);
-  Writer.Flush(TextColumn(Box) + Before + Shown.Length, BodyScreenRow(Box, BodyRow), kPalette.Body);
+  Writer.Repeat(L' ', Width - Before - ShownColumns);
+  Writer.Flush(TextColumn(Box) + Before + ShownColumns, BodyScreenRow(Box, BodyRow), kPalette.Body);
 }
 
 VOID DrawButtons(const Rect &Box, UINTN BodyRow, Span<CONST CHAR16 * CONST> Labels, UINTN Focus)
@@ -222,16 +236,23 @@ VOID DrawButtons(const Rect &Box, UINTN BodyRow, Span<CONST CHAR16 * CONST> Labe
     return;
   }
   constexpr UINTN MaxButtons = 16;
-  UINTN Lengths[MaxButtons];
+  TextRow Shown[MaxButtons];
+  UINTN Columns[MaxButtons];
   UINTN Count = (Labels.Size() < MaxButtons) ? Labels.Size() : MaxButtons;
   UINTN Width = InnerWidth(Box);
-  // Labels share the row; each is cut to its share when the row is too narrow.
-  UINTN Share = (Width / Count > kButtonDecor + kButtonGap) ? Width / Count - kButtonDecor - kButtonGap : 1;
   for (UINTN Index = 0; Index < Count; Index++) {
-    UINTN Length = TextLength(Labels[Index]);
-    Lengths[Index] = (Length < Share) ? Length : Share;
+    Shown[Index] = Truncate(Labels[Index], MAX_UINTN);
+    Columns[Index] = RowColumns(Shown[Index]);
   }
-  Span<CONST UINTN> Sizes(Lengths, Count);
+  // Labels share a row too narrow for all of them: each is cut to its share.
+  if (ButtonRowWidth(Span<CONST UINTN>(Columns, Count)) > Width) {
+    UINTN Share = (Width / Count > kButtonDecor + kButtonGap) ? Width / Count - kButtonDecor - kButtonGap : 1;
+    for (UINTN Index = 0; Index < Count; Index++) {
+      Shown[Index] = Truncate(Labels[Index], Share);
+      Columns[Index] = RowColumns(Shown[Index]);
+    }
+  }
+  Span<CONST UINTN> Sizes(Columns, Count);
   UINTN Start = TextColumn(Box) + CentreOffset(Width, ButtonRowWidth(Sizes));
   UINTN Row = BodyScreenRow(Box, BodyRow);
 
@@ -239,7 +260,7 @@ VOID DrawButtons(const Rect &Box, UINTN BodyRow, Span<CONST CHAR16 * CONST> Labe
   RowWriter Writer;
   for (UINTN Index = 0; Index < Count; Index++) {
     Writer.Append(u"[ "_c16);
-    Writer.Append(TextRow{Labels[Index], Lengths[Index]});
+    Writer.Append(Shown[Index]);
     Writer.Append(u" ]"_c16);
     Writer.Flush(Start + ButtonOffset(Sizes, Index), Row, (Index == Focus) ? kPalette.Focus : kPalette.Button);
   }
@@ -308,7 +329,7 @@ VOID DrawListRow(const Rect &Box, UINTN BodyRow, CONST CHAR16 *Text, BOOLEAN Sel
   RowWriter Writer;
   Writer.Repeat(L' ', 1);
   Writer.Append(Shown);
-  Writer.Repeat(L' ', Width - 2 - Shown.Length);
+  Writer.Repeat(L' ', Width - 2 - RowColumns(Shown));
   Writer.Flush(TextColumn(Box), BodyScreenRow(Box, BodyRow), Selected ? kPalette.Focus : kPalette.Body);
   Writer.Repeat(L' ', 1);
   Writer.Repeat(Marker, 1);
