@@ -110,12 +110,7 @@ UINT32 PostCodeWithHalt(UINT32 Code)
 
 VOID LocateEc()
 {
-  if (gEc == nullptr) {
-    VOID *Interface = nullptr;
-    if (!EFI_ERROR(gSmst->SmmLocateProtocol(&gZrEcAccessProtocolGuid, nullptr, &Interface))) {
-      gEc = static_cast<ZR_EC_ACCESS_PROTOCOL *>(Interface);
-    }
-  }
+  Zr::LocateCached(gEc, &gZrEcAccessProtocolGuid, gSmst->SmmLocateProtocol);
 }
 
 /// A variable owned for the length of one sleep entry; empty when unreadable or short.
@@ -344,16 +339,14 @@ EFI_STATUS EFIAPI PowerButtonToS5(EFI_HANDLE, CONST VOID *, VOID *, UINTN *)
 template <typename T>
 T *LocateSmm(EFI_GUID *Guid)
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+  return Zr::LocateInterface<T>(Guid, gSmst->SmmLocateProtocol);
 }
 
 /// A data area published in boot services; NULL when its platform component is absent.
 template <typename T>
 T *LocateArea(EFI_GUID *Guid)
 {
-  VOID *Area = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Area)) ? nullptr : static_cast<T *>(Area);
+  return Zr::LocateInterface<T>(Guid, gBS->LocateProtocol);
 }
 
 VOID ReadKbcVariable(CONST CHAR16 *Name, UINT8 (&Data)[8], BOOLEAN *WasRead)

@@ -25,16 +25,27 @@ constexpr UINTN FactoryFlagsSize = 2;
 template <typename T>
 T *LocateSmm(EFI_GUID *Guid)
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+  return Zr::LocateInterface<T>(Guid, gSmst->SmmLocateProtocol);
+}
+
+/// The variable services the slots use, located on first use; the field service's status.
+EFI_STATUS LocateServices()
+{
+  Zr::LocateCached(gState.VariableAccess, &gZrVariableAccessProtocolGuid, gSmst->SmmLocateProtocol);
+  return (Zr::LocateCached(gState.FieldAccess, &gZrVariableFieldAccessProtocolGuid, gSmst->SmmLocateProtocol) !=
+          nullptr)
+           ? EFI_SUCCESS
+           : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI GetCurrent(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return GetField(Key, Obj, Context, TRUE);
 }
 EFI_STATUS EFIAPI SetCurrent(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return SetField(Key, Obj, Context, TRUE);
 }
 EFI_STATUS EFIAPI Reserved(UINT64, ZR_BUFFER_WRITER *, ZR_VARIABLE_ACCESS_CONTEXT *)
@@ -43,10 +54,12 @@ EFI_STATUS EFIAPI Reserved(UINT64, ZR_BUFFER_WRITER *, ZR_VARIABLE_ACCESS_CONTEX
 }
 EFI_STATUS EFIAPI GetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return GetField(Key, Obj, Context, FALSE);
 }
 EFI_STATUS EFIAPI SetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return SetField(Key, Obj, Context, FALSE);
 }
 
@@ -104,9 +117,7 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
                                          &HandlerTable);
     }
   }
-  gState.VariableAccess = LocateSmm<ZR_VARIABLE_ACCESS_PROTOCOL>(&gZrVariableAccessProtocolGuid);
-  gState.FieldAccess = LocateSmm<ZR_VARIABLE_FIELD_ACCESS_PROTOCOL>(&gZrVariableFieldAccessProtocolGuid);
-  return (gState.FieldAccess != nullptr) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  return LocateServices();
 }
 
 }  // namespace
