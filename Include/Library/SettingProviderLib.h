@@ -129,7 +129,27 @@ BOOLEAN EFIAPI FeatureCodeStartsWith(CONST CHAR16 *Code, CONST CHAR16 *Prefix);
 
 // Callers include this header inside their extern "C" blocks.
 extern "C++" {
+#include <Zr/Pool.h>
+
 namespace Zr {
+
+/// A whole variable in pool, owned; empty when it could not be read or is shorter than asked for.
+struct VariableCopy {
+  PoolPtr<UINT8> Data;
+  UINTN Size = 0;
+  ByteView View() const { return ByteView(Data.Get(), Size); }
+};
+
+/// ReadVariableAlloc into a VariableCopy; empty without a GetVariable service.
+inline VariableCopy ReadVariableCopy(EFI_GET_VARIABLE GetVariable, CONST CHAR16 *Name, EFI_GUID *Guid,
+                                     UINTN MinimumSize)
+{
+  VariableCopy Result;
+  if (GetVariable != nullptr) {
+    ReadVariableAlloc(GetVariable, Name, Guid, MinimumSize, Result.Data.VoidSlot(), &Result.Size);
+  }
+  return Result;
+}
 
 /// The protocol Guid found with Locate (the SMM services' locate), or NULL.
 template <typename T>

@@ -56,20 +56,10 @@ BOOLEAN IsPlatformStateSet()
 }
 
 /// A whole variable through the SMM variable service; empty when unreadable or short.
-struct Variable {
-  Zr::PoolPtr<UINT8> Data;
-  UINTN Size = 0;
-  Zr::ByteView View() const { return Zr::ByteView(Data.Get(), Size); }
-};
-
-Variable ReadSetup(CONST CHAR16 *Name, UINTN MinimumSize, EFI_GUID *Guid = &gZrSetupVariableGuid)
+Zr::VariableCopy ReadSetup(CONST CHAR16 *Name, UINTN MinimumSize, EFI_GUID *Guid = &gZrSetupVariableGuid)
 {
-  Variable Result;
-  if (Zr::LocateCached(gModule.SmmVariables, &gEfiSmmVariableProtocolGuid, gSmst->SmmLocateProtocol) != nullptr) {
-    ReadVariableAlloc(gModule.SmmVariables->SmmGetVariable, Name, Guid, MinimumSize, Result.Data.VoidSlot(),
-                      &Result.Size);
-  }
-  return Result;
+  auto *Variables = Zr::LocateCached(gModule.SmmVariables, &gEfiSmmVariableProtocolGuid, gSmst->SmmLocateProtocol);
+  return Zr::ReadVariableCopy((Variables == nullptr) ? nullptr : Variables->SmmGetVariable, Name, Guid, MinimumSize);
 }
 
 /// Reads through the platform's variable service with its context (setup options: flags 0x20).

@@ -114,20 +114,10 @@ VOID LocateEc()
 }
 
 /// A variable owned for the length of one sleep entry; empty when unreadable or short.
-struct Variable {
-  Zr::PoolPtr<UINT8> Data;
-  UINTN Size = 0;
-  Zr::ByteView View() const { return Zr::ByteView(Data.Get(), Size); }
-};
-
-Variable Read(CONST CHAR16 *Name, UINTN MinimumSize)
+Zr::VariableCopy Read(CONST CHAR16 *Name, UINTN MinimumSize)
 {
-  Variable Result;
-  if (gModule.Variables != nullptr) {
-    ReadVariableAlloc(gModule.Variables->SmmGetVariable, Name, &gZrSetupVariableGuid, MinimumSize,
-                      Result.Data.VoidSlot(), &Result.Size);
-  }
-  return Result;
+  return Zr::ReadVariableCopy((gModule.Variables == nullptr) ? nullptr : gModule.Variables->SmmGetVariable, Name,
+                              &gZrSetupVariableGuid, MinimumSize);
 }
 
 VOID ClearAllGpioSmiStatus()
@@ -147,17 +137,17 @@ VOID ClearAllGpioSmiStatus()
 
 VOID PrepareEcForSleep(UINT8 SleepType)
 {
-  Variable PlatformSupport = Read(u"PlatformSupport"_c16, 7);
-  Variable WirelessDevs;
-  Variable DeepS3;
+  Zr::VariableCopy PlatformSupport = Read(u"PlatformSupport"_c16, 7);
+  Zr::VariableCopy WirelessDevs;
+  Zr::VariableCopy DeepS3;
   if (PlatformSupport.Data) {
     WirelessDevs = Read(u"WirelessDevs"_c16, 11);
     DeepS3 = Read(u"DeepS3"_c16, 1);
   }
-  Variable DevId = Read(u"WirelessDev_ID"_c16, 38);
-  Variable Implemented = Read(u"MiscConDevOptionsImplemented"_c16, 1);
-  Variable Builtin = Read(u"MiscBuiltinConDevOptions"_c16, 4);
-  Variable SysInfo = Read(u"MiscConDevSysInfoOptions"_c16, 1);
+  Zr::VariableCopy DevId = Read(u"WirelessDev_ID"_c16, 38);
+  Zr::VariableCopy Implemented = Read(u"MiscConDevOptionsImplemented"_c16, 1);
+  Zr::VariableCopy Builtin = Read(u"MiscBuiltinConDevOptions"_c16, 4);
+  Zr::VariableCopy SysInfo = Read(u"MiscConDevSysInfoOptions"_c16, 1);
 
   LocateEc();
   if ((gEc != nullptr) && (gEc->PrepareForSleep != nullptr)) {

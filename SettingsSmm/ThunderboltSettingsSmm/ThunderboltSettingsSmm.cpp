@@ -65,38 +65,24 @@ EFI_STATUS EFIAPI SetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCES
 
 constinit ZR_SETTING_HANDLER_PROTOCOL HandlerTable = {GetCurrent, SetCurrent, Reserved, GetRepset, SetRepset};
 
-/// A whole variable through the SMM variable service; empty when unreadable or short.
-Zr::PoolPtr<UINT8> ReadWhole(EFI_SMM_VARIABLE_PROTOCOL *Variables, CONST CHAR16 *Name, EFI_GUID *Guid,
-                             UINTN MinimumSize, UINTN *Size)
-{
-  Zr::PoolPtr<UINT8> Data;
-  *Size = 0;
-  if (Variables != nullptr) {
-    ReadVariableAlloc(Variables->SmmGetVariable, Name, Guid, MinimumSize, Data.VoidSlot(), Size);
-  }
-  return Data;
-}
-
 EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 {
   Zr::SettingCheckpoint Checkpoint(0xB04, &gZrThunderboltSettingHandlerProtocolGuid);
   auto *Registry = LocateSmm<ZR_SETTING_REGISTRY_PROTOCOL>(&gZrSettingRegistryProtocolGuid);
   if (Registry != nullptr) {
     auto *Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
-    UINTN SettingsSize = 0;
-    UINTN FlagsSize = 0;
-    UINTN TechSize = 0;
-    Zr::PoolPtr<UINT8> Settings =
-      ReadWhole(Variables, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT), &SettingsSize);
-    Zr::PoolPtr<UINT8> Flags =
-      ReadWhole(Variables, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize, &FlagsSize);
-    Zr::PoolPtr<UINT8> Tech = ReadWhole(Variables, u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
-                                        OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) + 1, &TechSize);
+    EFI_GET_VARIABLE GetVariable = (Variables == nullptr) ? nullptr : Variables->SmmGetVariable;
+    Zr::VariableCopy Settings =
+      Zr::ReadVariableCopy(GetVariable, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT));
+    Zr::VariableCopy Flags =
+      Zr::ReadVariableCopy(GetVariable, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize);
+    Zr::VariableCopy Tech = Zr::ReadVariableCopy(GetVariable, u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
+                                                 OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) + 1);
 
     ResetDescriptors(gState.Descriptors);
-    gState.HideNoSecurity =
-      ApplyRules(gState.Descriptors, Zr::ByteView(Settings.Get(), SettingsSize), Zr::ByteView(Flags.Get(), FlagsSize));
-    BOOLEAN DmaProtection = Tech && (reinterpret_cast<ZR_INTEL_TECHNOLOGIES_OPTIONS *>(Tech.Get())->DmaProtection != 0);
+    gState.HideNoSecurity = ApplyRules(gState.Descriptors, Settings.View(), Flags.View());
+    BOOLEAN DmaProtection =
+      Tech.Data && (reinterpret_cast<ZR_INTEL_TECHNOLOGIES_OPTIONS *>(Tech.Data.Get())->DmaProtection != 0);
 
     EFI_STATUS Failed = EFI_SUCCESS;
     for (UINT64 Key = 0; Key < KeyControllerVersion; Key++) {
@@ -111,7 +97,7 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
       EFI_STATUS Status = Registry->RegisterTextSettings(&gState.Descriptors[KeyControllerVersion], &Limits, 1);
       Failed = EFI_ERROR(Failed) ? Failed : Status;
     }
-    if (Tech && !EFI_ERROR(Failed)) {
+    if (Tech.Data && !EFI_ERROR(Failed)) {
       EFI_HANDLE Handle = nullptr;
       gSmst->SmmInstallProtocolInterface(&Handle, &gZrThunderboltSettingHandlerProtocolGuid, EFI_NATIVE_INTERFACE,
                                          &HandlerTable);
