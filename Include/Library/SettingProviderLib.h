@@ -127,7 +127,51 @@ BOOLEAN EFIAPI FeatureCodeStartsWith(CONST CHAR16 *Code, CONST CHAR16 *Prefix);
 #ifdef __cplusplus
 }
 
+// Callers include this header inside their extern "C" blocks.
+extern "C++" {
+#include <Zr/Pool.h>
+
 namespace Zr {
+
+/// A whole variable in pool, owned; empty when it could not be read or is shorter than asked for.
+struct VariableCopy {
+  PoolPtr<UINT8> Data;
+  UINTN Size = 0;
+  ByteView View() const { return ByteView(Data.Get(), Size); }
+};
+
+/// ReadVariableAlloc into a VariableCopy; empty without a GetVariable service.
+inline VariableCopy ReadVariableCopy(EFI_GET_VARIABLE GetVariable, CONST CHAR16 *Name, EFI_GUID *Guid,
+                                     UINTN MinimumSize)
+{
+  VariableCopy Result;
+  if (GetVariable != nullptr) {
+    ReadVariableAlloc(GetVariable, Name, Guid, MinimumSize, Result.Data.VoidSlot(), &Result.Size);
+  }
+  return Result;
+}
+
+/// The protocol Guid found with Locate (the SMM services' locate), or NULL.
+template <typename T>
+T *LocateInterface(EFI_GUID *Guid, EFI_LOCATE_PROTOCOL Locate)
+{
+  VOID *Interface = nullptr;
+  return ((Locate == nullptr) || EFI_ERROR(Locate(Guid, nullptr, &Interface))) ? nullptr : static_cast<T *>(Interface);
+}
+
+/**
+  Cache, or the protocol Guid located now and kept in Cache. A protocol that
+  is not installed yet is looked for again on the next use; one found is
+  never looked up again.
+**/
+template <typename T>
+T *LocateCached(T *&Cache, EFI_GUID *Guid, EFI_LOCATE_PROTOCOL Locate)
+{
+  if (Cache == nullptr) {
+    Cache = LocateInterface<T>(Guid, Locate);
+  }
+  return Cache;
+}
 
 /// A step's checkpoint pair around a scope.
 class SettingCheckpoint {
@@ -146,6 +190,7 @@ private:
 };
 
 }  // namespace Zr
+}
 #endif
 
 #endif

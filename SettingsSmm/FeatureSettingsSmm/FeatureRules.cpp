@@ -90,6 +90,21 @@ BOOLEAN ApplyStorageRules(Zr::ByteView PortMap)
   return TRUE;
 }
 
+EFI_STATUS RegisterGroupSettings(ZR_SETTING_REGISTRY_PROTOCOL *Registry, GroupIndex G)
+{
+  Group &Target = Groups[G];
+  if (G != Dptf) {
+    return RegisterPresentSettings(Registry, Target.Descriptors, Target.Lists, Target.Count, Target.AsOneCall);
+  }
+  EFI_STATUS Last = (Registry == nullptr) ? EFI_NOT_FOUND : EFI_SUCCESS;
+  for (UINTN Index = 0; (Registry != nullptr) && (Index < Target.Count); Index++) {
+    if (Target.Descriptors[Index].Present != 0) {
+      Last = RegisterPresentSettings(Registry, &Target.Descriptors[Index], &Target.Lists[Index], 1, FALSE);
+    }
+  }
+  return Last;
+}
+
 BOOLEAN OptaneShouldFollowStorageMode(Zr::ByteView HddOptions, Zr::ByteView OptaneOptions, Zr::ByteView SecurityOptions)
 {
   return HddOptions.Holds(0, 2) && OptaneOptions.Holds(0, OptaneOptionsSize) &&

@@ -40,6 +40,13 @@ VOID ApplyOptaneRule(Zr::ByteView SecurityOptions, Zr::ByteView OptaneOptions, B
 /// Storage ports from the port map (six 4-byte records); FALSE when there is no map.
 BOOLEAN ApplyStorageRules(Zr::ByteView PortMap);
 
+/**
+  Registers the group's present settings. EFI_SUCCESS when its handler table
+  is to be installed: no registration failed, or for DPTF the last one made
+  succeeded.
+**/
+EFI_STATUS RegisterGroupSettings(ZR_SETTING_REGISTRY_PROTOCOL *Registry, GroupIndex G);
+
 /// TRUE when the Optane option is to be switched on to follow the storage mode.
 BOOLEAN OptaneShouldFollowStorageMode(Zr::ByteView HddOptions, Zr::ByteView OptaneOptions,
                                       Zr::ByteView SecurityOptions);

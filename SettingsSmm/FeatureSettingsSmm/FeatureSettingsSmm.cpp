@@ -41,8 +41,12 @@ constinit Module gModule = {};
 template <typename T>
 T *LocateSmm(EFI_GUID *Guid)
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+  return Zr::LocateInterface<T>(Guid, gSmst->SmmLocateProtocol);
+}
+
+ZR_VARIABLE_FIELD_ACCESS_PROTOCOL *FieldAccess()
+{
+  return Zr::LocateCached(gModule.FieldAccess, &gZrVariableFieldAccessProtocolGuid, gSmst->SmmLocateProtocol);
 }
 
 BOOLEAN IsPlatformStateSet()
@@ -52,23 +56,10 @@ BOOLEAN IsPlatformStateSet()
 }
 
 /// A whole variable through the SMM variable service; empty when unreadable or short.
-struct Variable {
-  Zr::PoolPtr<UINT8> Data;
-  UINTN Size = 0;
-  Zr::ByteView View() const { return Zr::ByteView(Data.Get(), Size); }
-};
-
-Variable ReadSetup(CONST CHAR16 *Name, UINTN MinimumSize, EFI_GUID *Guid = &gZrSetupVariableGuid)
+Zr::VariableCopy ReadSetup(CONST CHAR16 *Name, UINTN MinimumSize, EFI_GUID *Guid = &gZrSetupVariableGuid)
 {
-  Variable Result;
-  if (gModule.SmmVariables == nullptr) {
-    gModule.SmmVariables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
-  }
-  if (gModule.SmmVariables != nullptr) {
-    ReadVariableAlloc(gModule.SmmVariables->SmmGetVariable, Name, Guid, MinimumSize, Result.Data.VoidSlot(),
-                      &Result.Size);
-  }
-  return Result;
+  auto *Variables = Zr::LocateCached(gModule.SmmVariables, &gEfiSmmVariableProtocolGuid, gSmst->SmmLocateProtocol);
+  return Zr::ReadVariableCopy((Variables == nullptr) ? nullptr : Variables->SmmGetVariable, Name, Guid, MinimumSize);
 }
 
 /// Reads through the platform's variable service with its context (setup options: flags 0x20).
@@ -102,7 +93,7 @@ EFI_STATUS WriteAudioConfigFlags(UINT8 *Data)
 template <UINTN G, ZR_SETTING_SLOT Slot>
 EFI_STATUS EFIAPI Handler(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
-  return RunSettingSlot(&Groups[G].Provider, gModule.FieldAccess, Slot, Key, Obj, Context);
+  return RunSettingSlot(&Groups[G].Provider, FieldAccess(), Slot, Key, Obj, Context);
 }
 
 template <UINTN G>
@@ -120,9 +111,7 @@ EFI_STATUS EFIAPI RecordOp(UINT16 *Arg)
 template <UINTN G>
 EFI_STATUS RegisterRecord()
 {
-  if (gModule.VariableRegistry == nullptr) {
-    gModule.VariableRegistry = LocateSmm<ZR_VARIABLE_REGISTRY_PROTOCOL>(&gZrVariableRegistryProtocolGuid);
-  }
+  Zr::LocateCached(gModule.VariableRegistry, &gZrVariableRegistryProtocolGuid, gSmst->SmmLocateProtocol);
   constexpr ZR_VARIABLE_RECORD_OPS_PROTOCOL Slots = {
     {RecordOp<G, 0>, RecordOp<G, 1>, RecordOp<G, 2>, RecordOp<G, 3>, RecordOp<G, 4>}};
   return RegisterVariableRecord(gModule.VariableRegistry, Groups[G].Record, &Slots, gSmst->SmmInstallProtocolInterface);
@@ -178,16 +167,13 @@ EFI_STATUS RegisterGroup()
   if (!ApplyGroupRules(G)) {
     return EFI_NOT_FOUND;
   }
-  EFI_STATUS Status =
-    RegisterPresentSettings(Registry, Groups[G].Descriptors, Groups[G].Lists, Groups[G].Count, Groups[G].AsOneCall);
+  EFI_STATUS Status = RegisterGroupSettings(Registry, static_cast<GroupIndex>(G));
   if (!EFI_ERROR(Status)) {
     EFI_HANDLE Handle = nullptr;
     Status = gSmst->SmmInstallProtocolInterface(&Handle, Groups[G].Descriptors[0].HandlerGuid, EFI_NATIVE_INTERFACE,
                                                 &HandlerTable<G>);
   }
-  if (gModule.FieldAccess == nullptr) {
-    gModule.FieldAccess = LocateSmm<ZR_VARIABLE_FIELD_ACCESS_PROTOCOL>(&gZrVariableFieldAccessProtocolGuid);
-  }
+  FieldAccess();
   return Status;
 }
 

@@ -110,29 +110,14 @@ UINT32 PostCodeWithHalt(UINT32 Code)
 
 VOID LocateEc()
 {
-  if (gEc == nullptr) {
-    VOID *Interface = nullptr;
-    if (!EFI_ERROR(gSmst->SmmLocateProtocol(&gZrEcAccessProtocolGuid, nullptr, &Interface))) {
-      gEc = static_cast<ZR_EC_ACCESS_PROTOCOL *>(Interface);
-    }
-  }
+  Zr::LocateCached(gEc, &gZrEcAccessProtocolGuid, gSmst->SmmLocateProtocol);
 }
 
 /// A variable owned for the length of one sleep entry; empty when unreadable or short.
-struct Variable {
-  Zr::PoolPtr<UINT8> Data;
-  UINTN Size = 0;
-  Zr::ByteView View() const { return Zr::ByteView(Data.Get(), Size); }
-};
-
-Variable Read(CONST CHAR16 *Name, UINTN MinimumSize)
+Zr::VariableCopy Read(CONST CHAR16 *Name, UINTN MinimumSize)
 {
-  Variable Result;
-  if (gModule.Variables != nullptr) {
-    ReadVariableAlloc(gModule.Variables->SmmGetVariable, Name, &gZrSetupVariableGuid, MinimumSize,
-                      Result.Data.VoidSlot(), &Result.Size);
-  }
-  return Result;
+  return Zr::ReadVariableCopy((gModule.Variables == nullptr) ? nullptr : gModule.Variables->SmmGetVariable, Name,
+                              &gZrSetupVariableGuid, MinimumSize);
 }
 
 VOID ClearAllGpioSmiStatus()
@@ -152,17 +137,17 @@ VOID ClearAllGpioSmiStatus()
 
 VOID PrepareEcForSleep(UINT8 SleepType)
 {
-  Variable PlatformSupport = Read(u"PlatformSupport"_c16, 7);
-  Variable WirelessDevs;
-  Variable DeepS3;
+  Zr::VariableCopy PlatformSupport = Read(u"PlatformSupport"_c16, 7);
+  Zr::VariableCopy WirelessDevs;
+  Zr::VariableCopy DeepS3;
   if (PlatformSupport.Data) {
     WirelessDevs = Read(u"WirelessDevs"_c16, 11);
     DeepS3 = Read(u"DeepS3"_c16, 1);
   }
-  Variable DevId = Read(u"WirelessDev_ID"_c16, 38);
-  Variable Implemented = Read(u"MiscConDevOptionsImplemented"_c16, 1);
-  Variable Builtin = Read(u"MiscBuiltinConDevOptions"_c16, 4);
-  Variable SysInfo = Read(u"MiscConDevSysInfoOptions"_c16, 1);
+  Zr::VariableCopy DevId = Read(u"WirelessDev_ID"_c16, 38);
+  Zr::VariableCopy Implemented = Read(u"MiscConDevOptionsImplemented"_c16, 1);
+  Zr::VariableCopy Builtin = Read(u"MiscBuiltinConDevOptions"_c16, 4);
+  Zr::VariableCopy SysInfo = Read(u"MiscConDevSysInfoOptions"_c16, 1);
 
   LocateEc();
   if ((gEc != nullptr) && (gEc->PrepareForSleep != nullptr)) {
@@ -344,16 +329,14 @@ EFI_STATUS EFIAPI PowerButtonToS5(EFI_HANDLE, CONST VOID *, VOID *, UINTN *)
 template <typename T>
 T *LocateSmm(EFI_GUID *Guid)
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+  return Zr::LocateInterface<T>(Guid, gSmst->SmmLocateProtocol);
 }
 
 /// A data area published in boot services; NULL when its platform component is absent.
 template <typename T>
 T *LocateArea(EFI_GUID *Guid)
 {
-  VOID *Area = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Area)) ? nullptr : static_cast<T *>(Area);
+  return Zr::LocateInterface<T>(Guid, gBS->LocateProtocol);
 }
 
 VOID ReadKbcVariable(CONST CHAR16 *Name, UINT8 (&Data)[8], BOOLEAN *WasRead)

@@ -25,16 +25,27 @@ constexpr UINTN FactoryFlagsSize = 2;
 template <typename T>
 T *LocateSmm(EFI_GUID *Guid)
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+  return Zr::LocateInterface<T>(Guid, gSmst->SmmLocateProtocol);
+}
+
+/// The variable services the slots use, located on first use; the field service's status.
+EFI_STATUS LocateServices()
+{
+  Zr::LocateCached(gState.VariableAccess, &gZrVariableAccessProtocolGuid, gSmst->SmmLocateProtocol);
+  return (Zr::LocateCached(gState.FieldAccess, &gZrVariableFieldAccessProtocolGuid, gSmst->SmmLocateProtocol) !=
+          nullptr)
+           ? EFI_SUCCESS
+           : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI GetCurrent(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return GetField(Key, Obj, Context, TRUE);
 }
 EFI_STATUS EFIAPI SetCurrent(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return SetField(Key, Obj, Context, TRUE);
 }
 EFI_STATUS EFIAPI Reserved(UINT64, ZR_BUFFER_WRITER *, ZR_VARIABLE_ACCESS_CONTEXT *)
@@ -43,26 +54,16 @@ EFI_STATUS EFIAPI Reserved(UINT64, ZR_BUFFER_WRITER *, ZR_VARIABLE_ACCESS_CONTEX
 }
 EFI_STATUS EFIAPI GetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return GetField(Key, Obj, Context, FALSE);
 }
 EFI_STATUS EFIAPI SetRepset(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
+  LocateServices();
   return SetField(Key, Obj, Context, FALSE);
 }
 
 constinit ZR_SETTING_HANDLER_PROTOCOL HandlerTable = {GetCurrent, SetCurrent, Reserved, GetRepset, SetRepset};
-
-/// A whole variable through the SMM variable service; empty when unreadable or short.
-Zr::PoolPtr<UINT8> ReadWhole(EFI_SMM_VARIABLE_PROTOCOL *Variables, CONST CHAR16 *Name, EFI_GUID *Guid,
-                             UINTN MinimumSize, UINTN *Size)
-{
-  Zr::PoolPtr<UINT8> Data;
-  *Size = 0;
-  if (Variables != nullptr) {
-    ReadVariableAlloc(Variables->SmmGetVariable, Name, Guid, MinimumSize, Data.VoidSlot(), Size);
-  }
-  return Data;
-}
 
 EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 {
@@ -70,20 +71,18 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
   auto *Registry = LocateSmm<ZR_SETTING_REGISTRY_PROTOCOL>(&gZrSettingRegistryProtocolGuid);
   if (Registry != nullptr) {
     auto *Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
-    UINTN SettingsSize = 0;
-    UINTN FlagsSize = 0;
-    UINTN TechSize = 0;
-    Zr::PoolPtr<UINT8> Settings =
-      ReadWhole(Variables, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT), &SettingsSize);
-    Zr::PoolPtr<UINT8> Flags =
-      ReadWhole(Variables, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize, &FlagsSize);
-    Zr::PoolPtr<UINT8> Tech = ReadWhole(Variables, u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
-                                        OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) + 1, &TechSize);
+    EFI_GET_VARIABLE GetVariable = (Variables == nullptr) ? nullptr : Variables->SmmGetVariable;
+    Zr::VariableCopy Settings =
+      Zr::ReadVariableCopy(GetVariable, u"Thunderbolt"_c16, &gZrSetupVariableGuid, sizeof(ZR_THUNDERBOLT));
+    Zr::VariableCopy Flags =
+      Zr::ReadVariableCopy(GetVariable, u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, FactoryFlagsSize);
+    Zr::VariableCopy Tech = Zr::ReadVariableCopy(GetVariable, u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
+                                                 OFFSET_OF(ZR_INTEL_TECHNOLOGIES_OPTIONS, DmaProtection) + 1);
 
     ResetDescriptors(gState.Descriptors);
-    gState.HideNoSecurity =
-      ApplyRules(gState.Descriptors, Zr::ByteView(Settings.Get(), SettingsSize), Zr::ByteView(Flags.Get(), FlagsSize));
-    BOOLEAN DmaProtection = Tech && (reinterpret_cast<ZR_INTEL_TECHNOLOGIES_OPTIONS *>(Tech.Get())->DmaProtection != 0);
+    gState.HideNoSecurity = ApplyRules(gState.Descriptors, Settings.View(), Flags.View());
+    BOOLEAN DmaProtection =
+      Tech.Data && (reinterpret_cast<ZR_INTEL_TECHNOLOGIES_OPTIONS *>(Tech.Data.Get())->DmaProtection != 0);
 
     EFI_STATUS Failed = EFI_SUCCESS;
     for (UINT64 Key = 0; Key < KeyControllerVersion; Key++) {
@@ -98,15 +97,13 @@ EFI_STATUS EFIAPI ThunderboltSettingsReadyToLock(CONST EFI_GUID *, VOID *, EFI_H
       EFI_STATUS Status = Registry->RegisterTextSettings(&gState.Descriptors[KeyControllerVersion], &Limits, 1);
       Failed = EFI_ERROR(Failed) ? Failed : Status;
     }
-    if (Tech && !EFI_ERROR(Failed)) {
+    if (Tech.Data && !EFI_ERROR(Failed)) {
       EFI_HANDLE Handle = nullptr;
       gSmst->SmmInstallProtocolInterface(&Handle, &gZrThunderboltSettingHandlerProtocolGuid, EFI_NATIVE_INTERFACE,
                                          &HandlerTable);
     }
   }
-  gState.VariableAccess = LocateSmm<ZR_VARIABLE_ACCESS_PROTOCOL>(&gZrVariableAccessProtocolGuid);
-  gState.FieldAccess = LocateSmm<ZR_VARIABLE_FIELD_ACCESS_PROTOCOL>(&gZrVariableFieldAccessProtocolGuid);
-  return (gState.FieldAccess != nullptr) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  return LocateServices();
 }
 
 }  // namespace

@@ -168,10 +168,8 @@ extern "C" EFI_STATUS EFIAPI UsbFactoryConfigEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
     }
   }
 
-  VOID *Interface = nullptr;
-  if (!EFI_ERROR(gSmst->SmmLocateProtocol(&gZrVariableAccessProtocolGuid, nullptr, &Interface))) {
-    gModule.Variables = static_cast<ZR_VARIABLE_ACCESS_PROTOCOL *>(Interface);
-  }
+  gModule.Variables =
+    Zr::LocateInterface<ZR_VARIABLE_ACCESS_PROTOCOL>(&gZrVariableAccessProtocolGuid, gSmst->SmmLocateProtocol);
   UINT8 Flags[FlagsSize] = {};
   Status = ReadFlags(Flags);
   if (Status == EFI_NOT_FOUND) {

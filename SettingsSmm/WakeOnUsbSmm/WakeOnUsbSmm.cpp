@@ -31,8 +31,7 @@ constinit Module gModule = {};
 template <typename T>
 T *LocateSmm(EFI_GUID *Guid)
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gSmst->SmmLocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+  return Zr::LocateInterface<T>(Guid, gSmst->SmmLocateProtocol);
 }
 
 template <UINTN Slot>
@@ -44,10 +43,9 @@ EFI_STATUS EFIAPI RecordOp(UINT16 *Arg)
 template <ZR_SETTING_SLOT Slot>
 EFI_STATUS EFIAPI Handler(UINT64 Key, ZR_BUFFER_WRITER *Obj, ZR_VARIABLE_ACCESS_CONTEXT *Context)
 {
-  if (gModule.FieldAccess == nullptr) {
-    gModule.FieldAccess = LocateSmm<ZR_VARIABLE_FIELD_ACCESS_PROTOCOL>(&gZrVariableFieldAccessProtocolGuid);
-  }
-  return RunSettingSlot(&Provider, gModule.FieldAccess, Slot, Key, Obj, Context);
+  return RunSettingSlot(
+    &Provider, Zr::LocateCached(gModule.FieldAccess, &gZrVariableFieldAccessProtocolGuid, gSmst->SmmLocateProtocol),
+    Slot, Key, Obj, Context);
 }
 
 constinit ZR_SETTING_HANDLER_PROTOCOL HandlerTable = {Handler<ZrSettingSlotGet>, Handler<ZrSettingSlotSet>,
@@ -64,9 +62,7 @@ EFI_STATUS RegisterRecord()
 EFI_STATUS EFIAPI WakeOnUsbReadyToLock(CONST EFI_GUID *, VOID *, EFI_HANDLE)
 {
   Zr::SettingCheckpoint Checkpoint(0x512, &gZrWakeOnUsbSettingHandlerProtocolGuid);
-  if (gModule.Variables == nullptr) {
-    gModule.Variables = LocateSmm<EFI_SMM_VARIABLE_PROTOCOL>(&gEfiSmmVariableProtocolGuid);
-  }
+  Zr::LocateCached(gModule.Variables, &gEfiSmmVariableProtocolGuid, gSmst->SmmLocateProtocol);
   Zr::PoolPtr<UINT8> Data;
   UINTN Size = 0;
   EFI_STATUS Status = (gModule.Variables == nullptr)

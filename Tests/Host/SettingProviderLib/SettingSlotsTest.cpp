@@ -9,6 +9,7 @@
 #include <vector>
 
 extern "C" {
+#include <Library/BaseMemoryLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/SettingProviderLib.h>
 }
@@ -112,6 +113,38 @@ TEST_F(SettingSlotsTest, FailuresTouchNothing)
   EXPECT_TRUE(gCalls.empty());
   EXPECT_EQ(UINT64{Obj.Used}, 0u);
   EXPECT_EQ(Buffer[0], 0xEE);
+}
+
+// The field service the locate finds; NULL while it is not installed.
+ZR_VARIABLE_FIELD_ACCESS_PROTOCOL *gInstalled = nullptr;
+UINTN gLookups = 0;
+
+EFI_STATUS EFIAPI FakeLocate(EFI_GUID *Guid, VOID *, VOID **Interface)
+{
+  gLookups++;
+  if ((gInstalled == nullptr) || !CompareGuid(Guid, &gZrVariableFieldAccessProtocolGuid)) {
+    return EFI_NOT_FOUND;
+  }
+  *Interface = gInstalled;
+  return EFI_SUCCESS;
+}
+
+TEST_F(SettingSlotsTest, FieldServiceInstalledAfterTheFirstCallIsFoundOnTheNext)
+{
+  ZR_VARIABLE_FIELD_ACCESS_PROTOCOL *Cache = nullptr;
+  gInstalled = nullptr;
+  gLookups = 0;
+  auto Slot = [&] {
+    return RunSettingSlot(&Provider, Zr::LocateCached(Cache, &gZrVariableFieldAccessProtocolGuid, FakeLocate),
+                          ZrSettingSlotGet, 0, &Obj, &Context);
+  };
+  EXPECT_EQ(Slot(), EFI_NOT_FOUND) << "not installed yet";
+  gInstalled = &gFieldAccess;
+  EXPECT_EQ(Slot(), EFI_SUCCESS) << "a missing service is looked for again";
+  EXPECT_EQ(Slot(), EFI_SUCCESS);
+  EXPECT_EQ(gLookups, 2u) << "a found service is cached";
+  EXPECT_EQ(gCalls.size(), 2u);
+  EXPECT_EQ(Zr::LocateInterface<VOID>(&gZrVariableFieldAccessProtocolGuid, nullptr), nullptr);
 }
 
 TEST_F(SettingSlotsTest, CompanionNameWithoutMemoryFailsCleanly)

@@ -15,10 +15,14 @@ using Zr::Host::FirmwareTest;
 using namespace Features;
 
 std::vector<std::pair<UINT64, std::u16string>> gRegistered;
+UINT64 gRefusedId = 0;  ///< the registry refuses this setting
 
 EFI_STATUS EFIAPI Register(ZR_SETTING_DESCRIPTOR *D, ZR_SETTING_VALUE_LIST *, UINTN Count)
 {
   for (UINTN Index = 0; Index < Count; Index++) {
+    if (D[Index].SettingId == gRefusedId) {
+      return EFI_OUT_OF_RESOURCES;
+    }
     gRegistered.push_back({D[Index].SettingId, Zr::Host::Text(D[Index].DisplayName)});
   }
   return EFI_SUCCESS;
@@ -33,6 +37,7 @@ protected:
     FirmwareTest::SetUp();
     ResetDescriptors();
     gRegistered.clear();
+    gRefusedId = 0;
   }
   std::vector<UINT64> RegisterGroup(GroupIndex G)
   {
@@ -69,6 +74,25 @@ TEST_F(FeatureSettingsTest, PromptsAndDptf)
   DptfBytes[2] = 0, DptfBytes[5] = 0;
   ApplyDptfRules(Zr::ByteView(DptfBytes, 12));
   EXPECT_EQ(RegisterGroup(Dptf), std::vector<UINT64>{23030});
+}
+
+TEST_F(FeatureSettingsTest, HandlerTableFollowsTheRefusals)
+{
+  struct Case {
+    GroupIndex G;
+    UINT64 Refused;
+    bool Install;
+  } const Cases[] = {
+    {Dptf, 23030, true},                             // DPTF: only its last registration counts
+    {Dptf, 23032, false},    {Audio, 24000, false},  // the others: any refusal
+    {Prompts, 22061, false}, {Prompts, 0, true},
+  };
+  for (const Case &C : Cases) {
+    ResetDescriptors();
+    gRefusedId = C.Refused;
+    EXPECT_EQ(!EFI_ERROR(RegisterGroupSettings(&gRegistry, C.G)), C.Install) << C.G << "/" << C.Refused;
+  }
+  EXPECT_EQ(RegisterGroupSettings(nullptr, Dptf), EFI_NOT_FOUND);
 }
 
 TEST_F(FeatureSettingsTest, StoragePortsFromTheMap)
