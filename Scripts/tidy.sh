@@ -13,6 +13,8 @@ mkdir -p "$ZR_BUILD"
 jobs="${ZR_JOBS:-$(nproc)}"
 log="$ZR_BUILD/tidy-build.log"
 raw="$ZR_BUILD/bear.json"
+# The EDK II modules with our additions, prepared as for make images.
+python3 "$here/ExtendedModules.py" "$EDK2_SRC" "$WORKSPACE"
 echo "[tidy] recording the hardware build (log: $log)"
 cd "$WORKSPACE"
 if ! bear --append --output "$raw" -- \
