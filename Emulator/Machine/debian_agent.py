@@ -25,9 +25,7 @@ SECTIONS = ((".cmdline", 0x30000), (".linux", 0x2000000), (".initrd", 0x3000000)
 DEBIAN = ROOT / "Build" / "debian"
 
 
-def available() -> bool:
-    folder = DEBIAN
-    return all((folder / name).exists() for name in ("vmlinuz", "busybox", "efivarfs.ko", "linuxx64.efi.stub"))
+PARTS = ("vmlinuz", "busybox", "efivarfs.ko", "linuxx64.efi.stub")
 
 
 def _cpio_entry(out: io.BytesIO, name: str, mode: int, data: bytes = b"", inode: int = 1,
@@ -62,6 +60,8 @@ def initramfs() -> bytes:
 def make_agent(directory: pathlib.Path) -> bytes:
     """The unified kernel image, made in directory; returns its bytes."""
     folder = DEBIAN
+    if not all((folder / name).exists() for name in PARTS):
+        raise ValueError("Debian's kernel is missing under Build/debian (Scripts/setup.sh fetches it)")
     parts = {".cmdline": directory / "agent-cmdline.txt", ".linux": folder / "vmlinuz",
              ".initrd": directory / "agent-initrd.img"}
     parts[".cmdline"].write_text(COMMAND_LINE + "\0")

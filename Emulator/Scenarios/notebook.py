@@ -15,8 +15,6 @@ SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
 
 def prepare(run, straps: int = 7):
     board_identity.prepare(run, straps=int(straps))
-    if not debian_agent.available():
-        raise ValueError("Debian's kernel is missing under Build/debian (Scripts/setup.sh fetches it)")
     loader = debian_agent.make_agent(run.dir)
     run.disk("os", {"EFI/BOOT/BOOTX64.EFI": loader}, label="OSDISK", kind="ahci")
     run.variable("ZR_UefiBootOrder", SETUP_GUID, boot_menu.boot_order_record())

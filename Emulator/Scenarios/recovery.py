@@ -266,8 +266,6 @@ def prepare(run, *, sources: str = "local", request: int = 1, network_allowed: b
 
     agent_image = None
     if agent == "debian":
-        if not debian_agent.available():
-            raise ValueError("Debian's kernel is missing under Build/debian (Scripts/setup.sh fetches it)")
         agent_image = debian_agent.make_agent(directory)
     elif agent:
         raise ValueError(f"unknown agent {agent}")
