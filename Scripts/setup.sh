@@ -23,7 +23,7 @@ packages=(
   libgtest-dev libgmock-dev cmake ninja-build clang llvm openssl clang-format imagemagick dmidecode
   clang-tidy bear
   edid-decode unifont
-  libssl-dev
+  libssl-dev zlib1g-dev
 )
 if [ "${1:-}" = "--gui" ]; then
   packages+=(qemu-system-gui)
@@ -89,7 +89,9 @@ fi
 
 if [ ! -x "$src/edk2/BaseTools/Source/C/bin/GenFw" ]; then
   say "building BaseTools"
-  make -s -C "$src/edk2/BaseTools" -j"$(nproc)" >"$build/basetools.log" 2>&1 \
+  # Only the C tools: BaseTools' own self-tests want a `python` command,
+  # which a fresh Debian 12 doesn't have.
+  make -s -C "$src/edk2/BaseTools/Source/C" -j"$(nproc)" >"$build/basetools.log" 2>&1 \
     || fail "BaseTools build failed, see Build/basetools.log"
 fi
 
