@@ -1,11 +1,18 @@
 /** @file
   The ME driver's update callbacks against the ME model: an update that
-  the ME ends with a status other than 0 is a failure; the ISH update is
-  refused without the crypto service; the calibration callback takes only
-  its own device's images, and registers with the version its record holds.
+  the ME ends with a status other than 0 is a failure; the BIOS rollback
+  rule holds from the first update of a boot; the ISH update is refused
+  without the crypto service; the calibration callback takes only its own
+  device's images, and registers with the version its record holds.
 **/
 
 #include "MeMachine.h"
+
+#include <tuple>
+
+extern "C" {
+#include <Guid/ZrSetupVariables.h>
+}
 
 extern "C" {
 unsigned char EngineReflashStrings[] = {4, 0, 0, 0};
@@ -49,6 +56,38 @@ TEST_F(UpdateFlowTest, AnUpdateThatTheMeEndsWithAnErrorIsAFailure)
   EXPECT_EQ(mState, EngineReflash::kStateUpdateFinished);
   EXPECT_EQ(Board().Me.Ftpr[3], kNew.Build);
   EXPECT_EQ(mReports.back().Status, ZR_LAST_ATTEMPT_SUCCESS);
+}
+
+TEST_F(UpdateFlowTest, TheRollbackRuleHoldsForTheFirstUpdateOfABoot)
+{
+  // A rollback policy is set and the system firmware's record says 3.1.
+  const UINT8 Ostrel[6] = {};
+  const UINT8 Rollback[1] = {1};
+  mSystemVersionStatus = EFI_SUCCESS;
+  mSystemVersionA = 0x03010000;
+  mSystemCurrent = 0x03020000;
+  struct Case {
+    UINT16 Lowest[3];  // BiosFeatureMajorMinorVersion
+    BOOLEAN Updates;
+  };
+  // Each field on its own: 3.1 is refused under 2.5 (minor 1 < 5).
+  const Case Cases[] = {{{2, 5, 0}, FALSE}, {{2, 1, 0}, TRUE}};
+  for (const Case &C : Cases) {
+    NewMachine();
+    mReports.clear();
+    for (const auto &[Name, Data, Size] :
+         {std::tuple{u"ZR_OstrelSetup", Ostrel, sizeof Ostrel}, std::tuple{u"BiosRollback", Rollback, sizeof Rollback},
+          std::tuple{u"BiosFeatureMajorMinorVersion", reinterpret_cast<const UINT8 *>(C.Lowest), sizeof C.Lowest}}) {
+      Fw().PutVariable(Name, gZrSetupVariableGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, Data,
+                       Size);
+    }
+    EngineReflash::CaptureMeStatus();
+    Bytes Update = ManagerImage(kNew);
+    // The first callback of the boot: no update has prepared its context yet.
+    EXPECT_EQ(EngineReflash::MeUpdateCallback(reinterpret_cast<ZR_UPDATE_IMAGE_HEADER *>(Update.data())), EFI_SUCCESS);
+    EXPECT_EQ(Board().Me.Ftpr[3], C.Updates ? kNew.Build : kRunning.Build) << C.Lowest[1];
+    EXPECT_EQ(mReports.empty(), !C.Updates) << C.Lowest[1];
+  }
 }
 
 TEST_F(UpdateFlowTest, WithoutTheCryptoServiceTheSensorHubUpdateIsRefused)
