@@ -125,12 +125,14 @@ EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, con
     }
   }
   if (Status == EFI_INCOMPATIBLE_VERSION) {
-    // Already running this image: the bar runs to the end.
-    for (UINT8 Percent = MIN(Reached, 100); Percent < 100;) {
-      gBS->Stall(kStepUs);
-      Percent = static_cast<UINT8>(MIN(Percent + 10, 100));
+    // Already running this image: the bar runs on from where it stands to the end.
+    for (UINT8 Percent = MIN(Reached, 100);; Percent = static_cast<UINT8>(MIN(Percent + 10, 100))) {
       Manager->ShowUpdateProgress(&gZrPdUpdateStringsGuid, kStrTitle, kStrTitle, kStrTitle, kStrName, CurrentText,
                                   NewText, Percent, 0);
+      if (Percent >= 100) {
+        break;
+      }
+      gBS->Stall(kStepUs);
     }
     Status = EFI_SUCCESS;
   } else if (EFI_ERROR(Status)) {
