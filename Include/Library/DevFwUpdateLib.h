@@ -30,6 +30,8 @@ extern "C" {
 #endif
 
 EFI_STATUS EFIAPI FindEmbeddedDeviceImage(ZR_UPDATE_IMAGE_HEADER *Capsule, ZR_UPDATE_IMAGE_HEADER **Found);
+/// Twice the HalfMaxImageSize of the platform's image-size limit.
+EFI_STATUS EFIAPI GetMaxImageSize(UINT64 *Size);
 BOOLEAN EFIAPI IsImageSizeAllowed(UINTN Size);
 VOID EFIAPI SignalFirmwareUpdateActive(BOOLEAN Active);
 ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *EFIAPI GetFirmwareUpdateManager(VOID);
