@@ -10,6 +10,7 @@
 #include "UpdateImages.h"
 
 extern "C" {
+#include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/DevFwUpdateLib.h>
 #include <Library/HiiLib.h>
@@ -78,16 +79,22 @@ VOID PdtVersionText(UINT8 Version, CHAR16 (&Text)[8])
   UnicodeSPrint(Text, sizeof Text, u"%X%X"_c16, 0, Version);
 }
 
-/// String 21 becomes "<21> <current> to  <new>" in every language.
+/// What the last title rewrite appended to string 21, in every language alike.
+constinit CHAR16 gPdtTitleSuffix[24] = {};
+
+/// String 21 becomes "<21> <current> to  <new>" in every language. A later
+/// update of the same boot starts again from the package's own text.
 VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
 {
   Zr::PoolPtr<CHAR8> Languages(HiiGetSupportedLanguages(Package));
   if (!Languages) {
     return;
   }
-  CHAR16 CurrentText[8], NewText[8];
+  CHAR16 CurrentText[8], NewText[8], Suffix[Zr::CountOf(gPdtTitleSuffix)];
   PdtVersionText(Current, CurrentText);
   PdtVersionText(New, NewText);
+  UnicodeSPrint(Suffix, sizeof Suffix, u" %s to  %s"_c16, CurrentText, NewText);
+  UINTN OldSuffix = StrLen(gPdtTitleSuffix);
   for (CHAR8 *Cursor = Languages.Get(); *Cursor != '\0';) {
     UINTN Length = 0;
     while ((Cursor[Length] != '\0') && (Cursor[Length] != ';')) {
@@ -98,8 +105,13 @@ VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
       CopyMem(Code, Cursor, Length);
       Zr::PoolPtr<CHAR16> Base(HiiGetString(Package, kStrPdtTitle, Code));
       if (Base) {
+        UINTN BaseLength = StrLen(Base.Get());
+        if ((OldSuffix != 0) && (BaseLength >= OldSuffix) &&
+            (StrCmp(Base.Get() + BaseLength - OldSuffix, gPdtTitleSuffix) == 0)) {
+          Base[BaseLength - OldSuffix] = 0;
+        }
         CHAR16 Title[128];
-        UnicodeSPrint(Title, sizeof Title, u"%s %s to  %s"_c16, Base.Get(), CurrentText, NewText);
+        UnicodeSPrint(Title, sizeof Title, u"%s%s"_c16, Base.Get(), Suffix);
         HiiSetString(Package, kStrPdtTitle, Title, Code);
       }
     }
@@ -108,6 +120,7 @@ VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
       Cursor++;
     }
   }
+  StrCpyS(gPdtTitleSuffix, Zr::CountOf(gPdtTitleSuffix), Suffix);
 }
 
 /// The installed version from the device's record; the record may hold

@@ -3,7 +3,8 @@
   the ME ends with a status other than 0 is a failure; the BIOS rollback
   rule holds from the first update of a boot; the ISH update is refused
   without the crypto service; the calibration callback takes only its own
-  device's images, and registers with the version its record holds.
+  device's images, titles each update from the package's own text, and
+  registers with the version its record holds.
 **/
 
 #include "MeMachine.h"
@@ -126,6 +127,39 @@ TEST_F(UpdateFlowTest, TheCalibrationDataRegistersWithTheVersionOfItsRecord)
   ASSERT_EQ(mRegistered.size(), 1u);
   EXPECT_EQ(mRegistered[0].first, "PDT");
   EXPECT_EQ(mRegistered[0].second, 0x20010009u);
+}
+
+TEST_F(UpdateFlowTest, EachCalibrationTitleStartsFromThePackagesText)
+{
+  NewMachine();
+  ZR_HOST_PCD(PcdPlatformId) = 0x7E1A00B5;  // a board with a strap
+  Board().Me.SensorHubVersion = 0x03;
+  UINT8 Strap = EngineReflash::ReadBoardStrap();
+  ASSERT_NE(Strap, 0xFF);
+  std::vector<std::u16string> English(22, u""), German(22, u"");
+  English[20] = u"Sensor Calibration Data";
+  German[20] = u"Sensorkalibrierungsdaten";
+  EFI_HII_HANDLE Strings = Fw().Hii().AddStrings(gZrMeUpdateStringsGuid, {{"en-US", English}, {"de-DE", German}});
+
+  // Two entries for this board: the second title must not grow out of the first.
+  Bytes Bundle(288, 0);
+  std::memcpy(Bundle.data(), &EngineReflash::kPdtImageGuid, sizeof(EFI_GUID));
+  MeTestImage::Put32(Bundle, 16, 32);
+  MeTestImage::Put32(Bundle, 28, 0x20010010);
+  for (UINT8 Version : {0x1A, 0x1B}) {
+    Bytes Entry(32 + 12, 0);
+    MeTestImage::Put32(Entry, 16, 32);
+    MeTestImage::Put32(Entry, 24, static_cast<uint32_t>(Entry.size()));
+    MeTestImage::Put32(Entry, 28, Strap);
+    Entry[32 + 1] = Version;
+    Bundle.insert(Bundle.end(), Entry.begin(), Entry.end());
+  }
+  MeTestImage::Put32(Bundle, 24, static_cast<uint32_t>(Bundle.size()));
+  EXPECT_EQ(EngineReflash::UpdateSensorCalibration(reinterpret_cast<ZR_UPDATE_IMAGE_HEADER *>(Bundle.data())),
+            EFI_SUCCESS);
+  EXPECT_EQ(Board().Me.PdtWrites, 2u);
+  EXPECT_EQ(Fw().Hii().String(Strings, 21, "en-US"), u"Sensor Calibration Data 03 to  01B");
+  EXPECT_EQ(Fw().Hii().String(Strings, 21, "de-DE"), u"Sensorkalibrierungsdaten 03 to  01B");
 }
 
 TEST_F(UpdateFlowTest, EveryAllocationOfAnUpdateAndABootCheckRefusedInTurn)
