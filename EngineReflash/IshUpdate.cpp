@@ -82,44 +82,34 @@ VOID PdtVersionText(UINT8 Version, CHAR16 (&Text)[8])
 /// What the last title rewrite appended to string 21, in every language alike.
 constinit CHAR16 gPdtTitleSuffix[24] = {};
 
+/// String 21 of one language: its own text (without what the last rewrite
+/// appended), then Suffix.
+VOID EFIAPI RewritePdtTitleIn(EFI_HII_HANDLE Package, CONST CHAR8 *Language, VOID *Suffix)
+{
+  Zr::PoolPtr<CHAR16> Base(HiiGetString(Package, kStrPdtTitle, Language));
+  if (!Base) {
+    return;
+  }
+  UINTN BaseLength = StrLen(Base.Get());
+  UINTN OldSuffix = StrLen(gPdtTitleSuffix);
+  if ((OldSuffix != 0) && (BaseLength >= OldSuffix) &&
+      (StrCmp(Base.Get() + BaseLength - OldSuffix, gPdtTitleSuffix) == 0)) {
+    Base[BaseLength - OldSuffix] = 0;
+  }
+  CHAR16 Title[128];
+  UnicodeSPrint(Title, sizeof Title, u"%s%s"_c16, Base.Get(), static_cast<CHAR16 *>(Suffix));
+  HiiSetString(Package, kStrPdtTitle, Title, Language);
+}
+
 /// String 21 becomes "<21> <current> to  <new>" in every language. A later
 /// update of the same boot starts again from the package's own text.
 VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
 {
-  Zr::PoolPtr<CHAR8> Languages(HiiGetSupportedLanguages(Package));
-  if (!Languages) {
-    return;
-  }
   CHAR16 CurrentText[8], NewText[8], Suffix[Zr::CountOf(gPdtTitleSuffix)];
   PdtVersionText(Current, CurrentText);
   PdtVersionText(New, NewText);
   UnicodeSPrint(Suffix, sizeof Suffix, u" %s to  %s"_c16, CurrentText, NewText);
-  UINTN OldSuffix = StrLen(gPdtTitleSuffix);
-  for (CHAR8 *Cursor = Languages.Get(); *Cursor != '\0';) {
-    UINTN Length = 0;
-    while ((Cursor[Length] != '\0') && (Cursor[Length] != ';')) {
-      Length++;
-    }
-    CHAR8 Code[16] = {};
-    if (Length < sizeof Code) {
-      CopyMem(Code, Cursor, Length);
-      Zr::PoolPtr<CHAR16> Base(HiiGetString(Package, kStrPdtTitle, Code));
-      if (Base) {
-        UINTN BaseLength = StrLen(Base.Get());
-        if ((OldSuffix != 0) && (BaseLength >= OldSuffix) &&
-            (StrCmp(Base.Get() + BaseLength - OldSuffix, gPdtTitleSuffix) == 0)) {
-          Base[BaseLength - OldSuffix] = 0;
-        }
-        CHAR16 Title[128];
-        UnicodeSPrint(Title, sizeof Title, u"%s%s"_c16, Base.Get(), Suffix);
-        HiiSetString(Package, kStrPdtTitle, Title, Code);
-      }
-    }
-    Cursor += Length;
-    if (*Cursor == ';') {
-      Cursor++;
-    }
-  }
+  ForEachPackageLanguage(Package, RewritePdtTitleIn, Suffix);
   StrCpyS(gPdtTitleSuffix, Zr::CountOf(gPdtTitleSuffix), Suffix);
 }
 

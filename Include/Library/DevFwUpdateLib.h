@@ -12,6 +12,7 @@
 #include <Uefi.h>
 #include <Guid/UpdateImageHeader.h>
 #include <Protocol/FirmwareUpdateManager.h>
+#include <Protocol/HiiDatabase.h>
 #include <Protocol/SimpleFileSystem.h>
 
 /// Backup directories: GPT volumes, then other volumes.
@@ -64,6 +65,11 @@ BOOLEAN EFIAPI IsGptPartitionHandle(EFI_HANDLE Handle);
 EFI_STATUS EFIAPI MessageBoxByPackage(EFI_GUID *PackageListGuid, UINT16 TitleId, UINT8 TimerFlag, UINT8 Timeout,
                                       UINT16 ButtonId, UINTN LineCount, ...);
 CHAR16 *EFIAPI GetStringByPackageGuid(EFI_GUID *PackageListGuid, UINT16 Id);
+
+typedef VOID(EFIAPI *ZR_PACKAGE_LANGUAGE_VISITOR)(EFI_HII_HANDLE Package, CONST CHAR8 *Language, VOID *Context);
+
+/// Calls Visit for each language that Package supports, in its order.
+VOID EFIAPI ForEachPackageLanguage(EFI_HII_HANDLE Package, ZR_PACKAGE_LANGUAGE_VISITOR Visit, VOID *Context);
 
 #ifdef __cplusplus
 }
