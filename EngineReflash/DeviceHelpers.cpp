@@ -1,6 +1,5 @@
 /** @file
-  Small routines the update and recovery build on: volume tests and the
-  deferred start at DisplayReadySignal.
+  Small routines the update and recovery build on: volume tests.
 **/
 
 #include <Zr/Scopes.h>
@@ -57,20 +56,6 @@ EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path)
     return Status;
   }
   return File->Delete(File);
-}
-
-EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback)
-{
-  if (Callback == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  VOID *Signal = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gZrDisplayReadySignalGuid, nullptr, &Signal))) {
-    Callback(nullptr, nullptr);
-    return EFI_SUCCESS;
-  }
-  EFI_EVENT Event = nullptr;
-  return RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, Callback, nullptr, &Event);
 }
 
 }  // namespace EngineReflash

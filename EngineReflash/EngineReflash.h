@@ -147,7 +147,6 @@ BOOLEAN VolumeLabelEquals(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *Label);
 EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path);
 VOID ConnectNvmeControllers(BOOLEAN Recursive);
 EFI_STATUS ConnectUsbHostsOnce();
-EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback);
 UINT8 ReadBoardStrap();
 
 }  // namespace EngineReflash

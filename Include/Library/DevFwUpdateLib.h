@@ -57,6 +57,10 @@ EFI_STATUS EFIAPI OpenOrCreateDirectory(EFI_FILE_PROTOCOL *Root, CHAR16 *Path, E
 CHAR16 *EFIAPI ConcatenateStrings(CONST CHAR16 *A, UINTN SizeA, CONST CHAR16 *B, UINTN SizeB);
 EFI_STATUS EFIAPI UpdateDeviceFromImage(ZR_UPDATE_IMAGE_HEADER *Image);
 
+/// Calls Callback(NULL, NULL) now when DisplayReadySignal is installed, else
+/// registers it as that signal's notification at TPL_CALLBACK.
+EFI_STATUS EFIAPI RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback);
+
 /// TRUE when the handle's device path holds a GPT hard-drive partition node.
 BOOLEAN EFIAPI IsGptPartitionHandle(EFI_HANDLE Handle);
 
