@@ -161,13 +161,11 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     return Status;
   }
   Zr::ByteView Payload = UpdateImages::PayloadAfterHeader(Image);
-  if (Payload.Size() <= UpdateImages::kIshPartitionOffset) {
-    ReleaseVersionTexts();
-    return EFI_NOT_FOUND;
-  }
   UINT32 Record = 2;
-  Status = VerifyImageSignature(Payload.From(UpdateImages::kIshSignatureSize),
-                                Payload.Sub(0, UpdateImages::kIshSignatureSize), &Record, kIshSignatureType);
+  Status = (Payload.Size() <= UpdateImages::kIshPartitionOffset)
+             ? EFI_NOT_FOUND
+             : VerifyImageSignature(Payload.From(UpdateImages::kIshSignatureSize),
+                                    Payload.Sub(0, UpdateImages::kIshSignatureSize), &Record, kIshSignatureType);
   if (!EFI_ERROR(Status)) {
     SignalFirmwareUpdateActive(TRUE);
     SetLocalUpdateRule(1);
@@ -176,7 +174,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     Status = FlashIshImage(Payload.From(UpdateImages::kIshPartitionOffset));
     gContext.Mode = kModeIdle;
   }
-  SignalFirmwareUpdateActive(FALSE);  // also after a refused signature
+  SignalFirmwareUpdateActive(FALSE);  // also after a short payload or a refused signature
   ReleaseVersionTexts();
   return Status;
 }

@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <Guid/ZrSetupVariables.h>
+#include <Protocol/PlatformBds.h>
 }
 
 extern "C" {
@@ -103,6 +104,30 @@ TEST_F(UpdateFlowTest, WithoutTheCryptoServiceTheSensorHubUpdateIsRefused)
             EFI_SECURITY_VIOLATION);
   EXPECT_EQ(Board().Me.PartialUpdates, 0u);
   EXPECT_EQ(Board().Me.TransferTotal, 0u);  // nothing was sent to the ME's update client
+}
+
+/// What the boot manager is told about a running firmware update.
+std::vector<BOOLEAN> gUpdateActive;
+VOID EFIAPI RecordUpdateActive(BOOLEAN Active)
+{
+  gUpdateActive.push_back(Active);
+}
+
+TEST_F(UpdateFlowTest, AnIshPayloadOfExactly1024BytesIsNotFound)
+{
+  NewMachine();
+  EngineReflash::CaptureMeStatus();
+  ZR_PLATFORM_BDS_PROTOCOL Bds = {};
+  Bds.SetFirmwareUpdateActive = RecordUpdateActive;
+  EFI_HANDLE Handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&Handle, &gZrPlatformBdsProtocolGuid, EFI_NATIVE_INTERFACE, &Bds),
+            EFI_SUCCESS);
+  Bytes Ish = Image(EngineReflash::kIshImageGuid, Bytes(1024, 0x5A));
+  EXPECT_EQ(EngineReflash::IshUpdateCallback(reinterpret_cast<ZR_UPDATE_IMAGE_HEADER *>(Ish.data())), EFI_NOT_FOUND);
+  EXPECT_EQ(Board().Me.TransferTotal, 0u);
+  // From the size check on, every way out tells the boot manager the update is over.
+  EXPECT_EQ(gUpdateActive, std::vector<BOOLEAN>{FALSE});
+  gBS->UninstallProtocolInterface(Handle, &gZrPlatformBdsProtocolGuid, &Bds);
 }
 
 TEST_F(UpdateFlowTest, TheCalibrationCallbackTakesOnlyItsOwnImages)
