@@ -1,6 +1,5 @@
 /** @file
-  Small routines the update and recovery build on: volume tests, deferred
-  start at DisplayReadySignal and the image size limit.
+  Small routines the update and recovery build on: volume tests.
 **/
 
 #include <Zr/Scopes.h>
@@ -8,13 +7,11 @@
 #include "EngineReflash.h"
 
 extern "C" {
-#include <Guid/FileSystemInfo.h>
 #include <Guid/FileSystemVolumeLabelInfo.h>
 #include <Library/BaseLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/ZrCommonLib.h>
-#include <Protocol/ImageSizeLimit.h>
 }
 
 namespace EngineReflash {
@@ -44,12 +41,6 @@ BOOLEAN VolumeLabelEquals(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *Label)
   return Info && (StrCmp(Info->VolumeLabel, Label) == 0);
 }
 
-BOOLEAN HasFreeSpaceFor(EFI_FILE_PROTOCOL *Root, UINT64 Size)
-{
-  auto Info = GetVolumeInfo<EFI_FILE_SYSTEM_INFO>(Root, &gEfiFileSystemInfoGuid);
-  return Info && (Info->FreeSpace >= Size);
-}
-
 EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path)
 {
   if ((Volume == nullptr) || (Path == nullptr)) {
@@ -65,41 +56,6 @@ EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path)
     return Status;
   }
   return File->Delete(File);
-}
-
-EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback)
-{
-  if (Callback == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  VOID *Signal = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gZrDisplayReadySignalGuid, nullptr, &Signal))) {
-    Callback(nullptr, nullptr);
-    return EFI_SUCCESS;
-  }
-  EFI_EVENT Event = nullptr;
-  return RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, Callback, nullptr, &Event);
-}
-
-EFI_STATUS GetMaxImageSize(UINT64 *Size)
-{
-  if (Size == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  ZR_IMAGE_SIZE_LIMIT_PROTOCOL *Limit = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrImageSizeLimitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Limit));
-  if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  Zr::PoolPtr<ZR_IMAGE_LIMIT_RECORD> Record = Zr::AllocateZeroed<ZR_IMAGE_LIMIT_RECORD>();
-  if (!Record) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Status = Limit->GetLimitRecord(Record.Get());
-  if (!EFI_ERROR(Status)) {
-    *Size = (Record->HalfMaxImageSize > MAX_UINT64 / 2) ? MAX_UINT64 : Record->HalfMaxImageSize * 2;
-  }
-  return Status;
 }
 
 }  // namespace EngineReflash

@@ -144,13 +144,10 @@ VOID CacheSmbios();
 
 // Device helpers.
 BOOLEAN VolumeLabelEquals(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *Label);
-BOOLEAN HasFreeSpaceFor(EFI_FILE_PROTOCOL *Root, UINT64 Size);
 EFI_STATUS DeleteFileOnVolume(EFI_HANDLE Volume, CONST CHAR16 *Path);
 VOID ConnectNvmeControllers(BOOLEAN Recursive);
 EFI_STATUS ConnectUsbHostsOnce();
-EFI_STATUS RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback);
 UINT8 ReadBoardStrap();
-EFI_STATUS GetMaxImageSize(UINT64 *Size);
 
 }  // namespace EngineReflash
 

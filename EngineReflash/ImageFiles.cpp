@@ -73,7 +73,7 @@ EFI_STATUS Probe(EFI_HANDLE Volume, BOOLEAN Gpt, CONST CHAR16 *Label, CONST CHAR
         continue;
       }
     }
-    if (!HasFreeSpaceFor(Root.Get(), Size)) {
+    if (!HasEnoughFreeSpace(Root.Get(), Size)) {
       continue;
     }
     Found->Volume = Volume;
@@ -168,7 +168,7 @@ EFI_STATUS CopyImageFile(EFI_HANDLE Volume, BOOLEAN Gpt, CONST CHAR16 *From, CON
     return Status;
   }
   // Room for the copy beside the target while the old one still stands.
-  if (!HasFreeSpaceFor(Root.Get(), Size)) {
+  if (!HasEnoughFreeSpace(Root.Get(), Size)) {
     return EFI_OUT_OF_RESOURCES;
   }
   Status = ReplaceFile(Root.Get(), Target.Get(), Zr::ByteView(Data.Get(), Size));

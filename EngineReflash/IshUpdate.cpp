@@ -10,6 +10,7 @@
 #include "UpdateImages.h"
 
 extern "C" {
+#include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/DevFwUpdateLib.h>
 #include <Library/HiiLib.h>
@@ -78,36 +79,38 @@ VOID PdtVersionText(UINT8 Version, CHAR16 (&Text)[8])
   UnicodeSPrint(Text, sizeof Text, u"%X%X"_c16, 0, Version);
 }
 
-/// String 21 becomes "<21> <current> to  <new>" in every language.
-VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
+/// What the last title rewrite appended to string 21, in every language alike.
+constinit CHAR16 gPdtTitleSuffix[24] = {};
+
+/// String 21 of one language: its own text (without what the last rewrite
+/// appended), then Suffix.
+VOID EFIAPI RewritePdtTitleIn(EFI_HII_HANDLE Package, CONST CHAR8 *Language, VOID *Suffix)
 {
-  Zr::PoolPtr<CHAR8> Languages(HiiGetSupportedLanguages(Package));
-  if (!Languages) {
+  Zr::PoolPtr<CHAR16> Base(HiiGetString(Package, kStrPdtTitle, Language));
+  if (!Base) {
     return;
   }
-  CHAR16 CurrentText[8], NewText[8];
+  UINTN BaseLength = StrLen(Base.Get());
+  UINTN OldSuffix = StrLen(gPdtTitleSuffix);
+  if ((OldSuffix != 0) && (BaseLength >= OldSuffix) &&
+      (StrCmp(Base.Get() + BaseLength - OldSuffix, gPdtTitleSuffix) == 0)) {
+    Base[BaseLength - OldSuffix] = 0;
+  }
+  CHAR16 Title[128];
+  UnicodeSPrint(Title, sizeof Title, u"%s%s"_c16, Base.Get(), static_cast<CHAR16 *>(Suffix));
+  HiiSetString(Package, kStrPdtTitle, Title, Language);
+}
+
+/// String 21 becomes "<21> <current> to  <new>" in every language. A later
+/// update of the same boot starts again from the package's own text.
+VOID RewritePdtTitle(EFI_HII_HANDLE Package, UINT8 Current, UINT8 New)
+{
+  CHAR16 CurrentText[8], NewText[8], Suffix[Zr::CountOf(gPdtTitleSuffix)];
   PdtVersionText(Current, CurrentText);
   PdtVersionText(New, NewText);
-  for (CHAR8 *Cursor = Languages.Get(); *Cursor != '\0';) {
-    UINTN Length = 0;
-    while ((Cursor[Length] != '\0') && (Cursor[Length] != ';')) {
-      Length++;
-    }
-    CHAR8 Code[16] = {};
-    if (Length < sizeof Code) {
-      CopyMem(Code, Cursor, Length);
-      Zr::PoolPtr<CHAR16> Base(HiiGetString(Package, kStrPdtTitle, Code));
-      if (Base) {
-        CHAR16 Title[128];
-        UnicodeSPrint(Title, sizeof Title, u"%s %s to  %s"_c16, Base.Get(), CurrentText, NewText);
-        HiiSetString(Package, kStrPdtTitle, Title, Code);
-      }
-    }
-    Cursor += Length;
-    if (*Cursor == ';') {
-      Cursor++;
-    }
-  }
+  UnicodeSPrint(Suffix, sizeof Suffix, u" %s to  %s"_c16, CurrentText, NewText);
+  ForEachPackageLanguage(Package, RewritePdtTitleIn, Suffix);
+  StrCpyS(gPdtTitleSuffix, Zr::CountOf(gPdtTitleSuffix), Suffix);
 }
 
 /// The installed version from the device's record; the record may hold
@@ -158,13 +161,11 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     return Status;
   }
   Zr::ByteView Payload = UpdateImages::PayloadAfterHeader(Image);
-  if (Payload.Size() <= UpdateImages::kIshPartitionOffset) {
-    ReleaseVersionTexts();
-    return EFI_NOT_FOUND;
-  }
   UINT32 Record = 2;
-  Status = VerifyImageSignature(Payload.From(UpdateImages::kIshSignatureSize),
-                                Payload.Sub(0, UpdateImages::kIshSignatureSize), &Record, kIshSignatureType);
+  Status = (Payload.Size() <= UpdateImages::kIshPartitionOffset)
+             ? EFI_NOT_FOUND
+             : VerifyImageSignature(Payload.From(UpdateImages::kIshSignatureSize),
+                                    Payload.Sub(0, UpdateImages::kIshSignatureSize), &Record, kIshSignatureType);
   if (!EFI_ERROR(Status)) {
     SignalFirmwareUpdateActive(TRUE);
     SetLocalUpdateRule(1);
@@ -173,7 +174,7 @@ EFI_STATUS EFIAPI IshUpdateCallback(ZR_UPDATE_IMAGE_HEADER *Image)
     Status = FlashIshImage(Payload.From(UpdateImages::kIshPartitionOffset));
     gContext.Mode = kModeIdle;
   }
-  SignalFirmwareUpdateActive(FALSE);  // also after a refused signature
+  SignalFirmwareUpdateActive(FALSE);  // also after a short payload or a refused signature
   ReleaseVersionTexts();
   return Status;
 }

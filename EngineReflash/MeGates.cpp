@@ -10,6 +10,7 @@
 extern "C" {
 #include <Guid/ZrSetupVariables.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/DevFwUpdateLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiLib.h>
@@ -85,7 +86,8 @@ BOOLEAN IsRollbackAllowed()
       ((Rollback[0] == 0) && (Ostrel[2] == 0))) {
     return TRUE;
   }
-  ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager = gContext.Manager;
+  // The gate runs before an update prepares its context: ask the manager itself.
+  ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *Manager = GetFirmwareUpdateManager();
   EFI_GUID System = {};
   CopyMem(&System, PcdGetPtr(PcdSystemFirmwareImageGuid), sizeof System);
   UINT32 VersionA = 0, VersionB = 0, Current = 0;

@@ -43,31 +43,20 @@ constexpr EFI_GUID kFileClientGuid = {0x4FCC395C, 0xA9E5, 0x4647, {0xBC, 0x68, 0
 constinit ZR_ME_INTERFACE_PROTOCOL *gMe = nullptr;
 constinit UINT32 gLastDevice = 0xFFFFFFFF;
 
-ZR_ME_INTERFACE_PROTOCOL *Me()
-{
-  if (gMe == nullptr) {
-    VOID *Interface = nullptr;
-    if (!EFI_ERROR(gBS->LocateProtocol(&gZrMeInterfaceProtocolGuid, nullptr, &Interface))) {
-      gMe = static_cast<ZR_ME_INTERFACE_PROTOCOL *>(Interface);
-    }
-  }
-  return gMe;
-}
-
 /// A bus message: 4 bytes (command, ME address, host address, reserved) or more.
 Code SendBus(UINT8 Command, UINT8 MeAddress, UINT8 HostAddress = 1)
 {
   UINT32 Message[2] = {
     static_cast<UINT32>(Command) | static_cast<UINT32>(MeAddress) << 8 | static_cast<UINT32>(HostAddress) << 16, 0};
   UINT32 Length = (Command == kFlowControl) ? kFlowControlSize : 4;
-  return EFI_ERROR(Me()->SendMessage(kDevice, Message, Length, 0, 0)) ? kTransportFailed : kOk;
+  return EFI_ERROR(MeInterface()->SendMessage(kDevice, Message, Length, 0, 0)) ? kTransportFailed : kOk;
 }
 
 /// Reads one message into Buffer (a whole number of dwords).
 EFI_STATUS Read(UINT32 *Buffer, UINT32 Capacity, UINT32 *Length)
 {
   *Length = Capacity;
-  return Me()->ReadMessage(kDevice, 1, Buffer, Length);
+  return MeInterface()->ReadMessage(kDevice, 1, Buffer, Length);
 }
 
 Code ReadBusAnswer(UINT8 Expected, UINT32 *Buffer, UINT32 Capacity, UINT32 *Length)
@@ -118,7 +107,7 @@ Code FindClient(CONST EFI_GUID &Guid, Connection *Client)
 {
   for (UINTN Index = 0; Index < kMaxClients; Index++) {
     UINT32 Request[1] = {static_cast<UINT32>(kClientProperties) | static_cast<UINT32>(Index) << 8};
-    if (EFI_ERROR(Me()->SendMessage(kDevice, Request, sizeof Request, 0, 0))) {
+    if (EFI_ERROR(MeInterface()->SendMessage(kDevice, Request, sizeof Request, 0, 0))) {
       return kClientNotFound;
     }
     UINT32 Answer[kPropertiesAnswer / 4] = {};
@@ -145,6 +134,17 @@ Code FindClient(CONST EFI_GUID &Guid, Connection *Client)
 
 }  // namespace
 
+ZR_ME_INTERFACE_PROTOCOL *MeInterface()
+{
+  if (gMe == nullptr) {
+    VOID *Interface = nullptr;
+    if (!EFI_ERROR(gBS->LocateProtocol(&gZrMeInterfaceProtocolGuid, nullptr, &Interface))) {
+      gMe = static_cast<ZR_ME_INTERFACE_PROTOCOL *>(Interface);
+    }
+  }
+  return gMe;
+}
+
 Code DisconnectMeClient(Connection *Client)
 {
   if ((Client == nullptr) || !Client->Connected) {
@@ -166,7 +166,7 @@ Code DisconnectMeClient(Connection *Client)
 
 Code ConnectMeClient(UINT8 Selector, Connection *Client)
 {
-  if ((Client == nullptr) || (Me() == nullptr)) {
+  if ((Client == nullptr) || (MeInterface() == nullptr)) {
     return kTransportFailed;
   }
   if ((Selector != kFirmwareUpdateClient) && (Selector != kMkhiClient) && (Selector != kSensorHubClient) &&
@@ -174,7 +174,7 @@ Code ConnectMeClient(UINT8 Selector, Connection *Client)
     return kInvalidArgument;
   }
   if (gLastDevice != kDevice) {
-    Me()->ResetInterface(kDevice);
+    MeInterface()->ResetInterface(kDevice);
     gLastDevice = kDevice;
   }
   if (Client->Connected) {
@@ -232,8 +232,8 @@ Code SendToMeClient(Connection *Client, Zr::ByteView Message)
     return kOutOfMemory;
   }
   CopyMem(Copy.Get(), Message.Data(), Message.Size());
-  EFI_STATUS Status = Me()->SendMessage(kDevice, Copy.Get(), static_cast<UINT32>(Message.Size()), Client->Fixed ? 0 : 1,
-                                        Client->MeAddress);
+  EFI_STATUS Status = MeInterface()->SendMessage(kDevice, Copy.Get(), static_cast<UINT32>(Message.Size()),
+                                                 Client->Fixed ? 0 : 1, Client->MeAddress);
   return EFI_ERROR(Status) ? kTransportFailed : kOk;
 }
 

@@ -132,23 +132,6 @@ Code ParseMkhiRule(Zr::ByteView Reply, UINT32 *Rule)
   return kOk;
 }
 
-Code ParseDirectRule(Zr::ByteView Reply, UINT32 *Rule)
-{
-  if (Reply.Size() < kRuleReplyMinSize) {
-    return kWrongLength;
-  }
-  UINT32 Header = Read32(Reply, 0);
-  if ((((Header >> 8) & 0x7F) != 2) || ((Header & kMkhiIsResponse) == 0)) {
-    return kWrongCommand;
-  }
-  Code Result = MapMkhiResult(Header >> 24);
-  if (Result != kOk) {
-    return Result;
-  }
-  *Rule = Read32(Reply, 9);
-  return kOk;
-}
-
 Code ParseSensorHub(Zr::ByteView Reply, UINT8 *First, UINT8 *Version)
 {
   if (Reply.Size() < 4) {

@@ -30,7 +30,6 @@ constexpr UINT32 MkhiHeader(UINT8 Group, UINT8 Command)
 {
   return static_cast<UINT32>(Group) | (static_cast<UINT32>(Command) << 8);
 }
-constexpr UINT32 kMkhiIsResponse = BIT15;
 
 MeClient::Code MapFirmwareUpdateStatus(UINT32 MeStatus);
 MeClient::Code MapMkhiResult(UINT32 MeResult);
@@ -38,7 +37,6 @@ MeClient::Code MapSensorHubStatus(UINT32 MeStatus);
 
 MeClient::Code ParseImageVersion(Zr::ByteView Reply, MeImage::MeVersion *Version);
 MeClient::Code ParseMkhiRule(Zr::ByteView Reply, UINT32 *Rule);
-MeClient::Code ParseDirectRule(Zr::ByteView Reply, UINT32 *Rule);
 MeClient::Code ParseSensorHub(Zr::ByteView Reply, UINT8 *First, UINT8 *Version);
 MeClient::Code ParseFileWrite(Zr::ByteView Reply);
 MeClient::Code ParseGetInfo(Zr::ByteView Reply, MeImage::ListedPartition (&Listed)[kMaxListedPartitions], UINTN *Count);

@@ -41,14 +41,6 @@ constexpr UINTN kHfsts2Offset = 0x48;
 /// The firmware-update connection stays open from START to the final status.
 constinit Connection gUpdate = {};
 
-ZR_ME_INTERFACE_PROTOCOL *Me()
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(&gZrMeInterfaceProtocolGuid, nullptr, &Interface))
-           ? nullptr
-           : static_cast<ZR_ME_INTERFACE_PROTOCOL *>(Interface);
-}
-
 VOID Put32(UINT8 *At, UINT32 Value)
 {
   CopyMem(At, &Value, sizeof Value);
@@ -161,7 +153,7 @@ Code OpenUpdate(ListedPartition (&Listed)[MeReply::kMaxListedPartitions], UINTN 
 
 BOOLEAN DirectRequestsAllowed()
 {
-  ZR_ME_INTERFACE_PROTOCOL *Interface = Me();
+  ZR_ME_INTERFACE_PROTOCOL *Interface = MeInterface();
   UINT32 Mode = 0xFF;
   return (Interface != nullptr) && !EFI_ERROR(Interface->GetMeMode(&Mode)) && (Mode == 0);
 }
@@ -199,7 +191,8 @@ BOOLEAN IsRuleLockActive()
   }
   UINT32 Message[2] = {MeReply::MkhiHeader(0xFF, 0x1D), 0};
   UINT32 Length = 8;
-  if (EFI_ERROR(Me()->SendWithAck(0, Message, 4, &Length, 0, kDirectMeAddress)) || (Length < 8) || (Message[1] != 0)) {
+  if (EFI_ERROR(MeInterface()->SendWithAck(0, Message, 4, &Length, 0, kDirectMeAddress)) || (Length < 8) ||
+      (Message[1] != 0)) {
     return FALSE;
   }
   EFI_HANDLE Handle = nullptr;
@@ -218,7 +211,8 @@ Code SetLocalUpdateRuleValue(UINT8 Value)
   Message[8] = 4;
   Put32(&Message[9], Value);
   UINT32 Length = 8;
-  EFI_STATUS Status = Me()->SendWithAck(0, reinterpret_cast<UINT32 *>(Message), 13, &Length, 0, kDirectMeAddress);
+  EFI_STATUS Status =
+    MeInterface()->SendWithAck(0, reinterpret_cast<UINT32 *>(Message), 13, &Length, 0, kDirectMeAddress);
   return (EFI_ERROR(Status) || (Length < 8)) ? kTransportFailed : kOk;
 }
 

@@ -13,6 +13,10 @@
 #include "MeClientCodes.h"
 #include "MeImageLayout.h"
 
+extern "C" {
+#include <Protocol/MeInterface.h>
+}
+
 namespace MeClient {
 
 /// ME clients by selector.
@@ -34,6 +38,9 @@ struct Connection {
 
 /// Progress of the image transfer: Done of Total.
 using ProgressCallback = VOID (*)(UINTN Done, UINTN Total);
+
+/// The ME's message interface, located on first use and kept; NULL without one.
+ZR_ME_INTERFACE_PROTOCOL *MeInterface();
 
 Code ConnectMeClient(UINT8 Selector, Connection *Client);
 Code DisconnectMeClient(Connection *Client);

@@ -29,11 +29,6 @@ Zr::ByteView PayloadAfterHeader(CONST ZR_UPDATE_IMAGE_HEADER *Image)
   return Bytes.From(Image->Capsule.HeaderSize);
 }
 
-Zr::ByteView PayloadAtFixedOffset(CONST ZR_UPDATE_IMAGE_HEADER *Image)
-{
-  return ImageBytes(Image).From(ZR_UPDATE_IMAGE_FIXED_PAYLOAD_OFFSET);
-}
-
 WalkStep NextPdtEntry(Zr::ByteView Bundle, UINTN *Offset, PdtEntry *Entry)
 {
   if (*Offset == 0) {

@@ -28,9 +28,6 @@ Zr::ByteView ImageBytes(CONST ZR_UPDATE_IMAGE_HEADER *Image);
 /// the image or below the header itself.
 Zr::ByteView PayloadAfterHeader(CONST ZR_UPDATE_IMAGE_HEADER *Image);
 
-/// Bytes from the fixed offset 288 on; empty for a shorter image.
-Zr::ByteView PayloadAtFixedOffset(CONST ZR_UPDATE_IMAGE_HEADER *Image);
-
 struct PdtEntry {
   UINT32 Strap;       ///< the entry's Version field: the board strap it is for
   Zr::ByteView Data;  ///< from its HeaderSize to its ImageSize, at least 2 bytes

@@ -46,8 +46,9 @@ constexpr UINT16 kMailboxData3 = 0x249;
 constexpr UINT16 kMailboxCommand = 0x25F;
 constexpr UINT32 kMailboxPolls = 100000;
 
-/// Sends one request for Record; the handler answers in place.
-EFI_STATUS SendFlashRequest(ZR_PD_FLASH_REQUEST *Request)
+/// Sends one request for Record; the handler answers in place. *Completed
+/// tells that the handler was reached, whatever it answered.
+EFI_STATUS SendFlashRequest(ZR_PD_FLASH_REQUEST *Request, BOOLEAN *Completed = nullptr)
 {
   EFI_SMM_COMMUNICATION_PROTOCOL *Communication = nullptr;
   if (EFI_ERROR(GetSmmCommunication(&Communication))) {
@@ -69,6 +70,9 @@ EFI_STATUS SendFlashRequest(ZR_PD_FLASH_REQUEST *Request)
   if (EFI_ERROR(Status)) {
     return Status;
   }
+  if (Completed != nullptr) {
+    *Completed = TRUE;
+  }
   gDetailCode = Request->DetailCode;
   return Request->Status;
 }
@@ -83,14 +87,26 @@ BOOLEAN WaitMailbox()
   return FALSE;
 }
 
-CONST ZR_PD_CONTROLLER_RECORD *RecordAt(UINT8 Index)
+/// The inventory's failure, or EFI_INVALID_PARAMETER for an index past it.
+EFI_STATUS ControllerAt(UINT8 Index, ZR_PD_CONTROLLER_RECORD **Record)
 {
   UINTN Count = 0;
   ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  if (EFI_ERROR(GetControllersCached(&Count, &Records)) || (Index >= Count)) {
-    return nullptr;
+  EFI_STATUS Status = GetControllersCached(&Count, &Records);
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
-  return &Records[Index];
+  if (Index >= Count) {
+    return EFI_INVALID_PARAMETER;
+  }
+  *Record = &Records[Index];
+  return EFI_SUCCESS;
+}
+
+CONST ZR_PD_CONTROLLER_RECORD *RecordAt(UINT8 Index)
+{
+  ZR_PD_CONTROLLER_RECORD *Record = nullptr;
+  return EFI_ERROR(ControllerAt(Index, &Record)) ? nullptr : Record;
 }
 
 CONST CHAR16 *PlaceName(UINT8 Place)
@@ -260,8 +276,9 @@ EFI_STATUS EFIAPI GetCurrentVersion(UINT8 Index, UINT16 Version[4])
   Request.Command = ZR_PD_FLASH_READ_VERSION;
   Request.Controller = *Record;
   Request.ImageVersionByte = gLoaded.Image ? PdImage::ImageVersionByte(gLoaded.Payload, Record->SingleImage != 0) : 0;
-  EFI_STATUS Status = SendFlashRequest(&Request);
-  if (Status != EFI_NOT_FOUND) {
+  BOOLEAN Completed = FALSE;
+  EFI_STATUS Status = SendFlashRequest(&Request, &Completed);
+  if (Completed) {
     CopyMem(Version, Request.Version, sizeof Request.Version);
   }
   HandshakeAround(*Record, kHandshakeAfter);
@@ -270,20 +287,16 @@ EFI_STATUS EFIAPI GetCurrentVersion(UINT8 Index, UINT16 Version[4])
 
 EFI_STATUS EFIAPI GetImageVersion(UINT8 Index, UINT16 Version[4])
 {
-  UINTN Count = 0;
-  ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  EFI_STATUS Status = GetControllersCached(&Count, &Records);
+  ZR_PD_CONTROLLER_RECORD *Record = nullptr;
+  EFI_STATUS Status = ControllerAt(Index, &Record);
   if (EFI_ERROR(Status)) {
     return Status;
-  }
-  if (Index >= Count) {
-    return EFI_INVALID_PARAMETER;
   }
   if ((Version == nullptr) || (gLoaded.Image == nullptr)) {
     return EFI_SUCCESS;
   }
   UINT16 Read[4] = {};
-  if (PdImage::ImageVersion(gLoaded.Payload, Records[Index].SingleImage != 0, Read)) {
+  if (PdImage::ImageVersion(gLoaded.Payload, Record->SingleImage != 0, Read)) {
     CopyMem(Version, Read, sizeof Read);
   }
   return EFI_SUCCESS;
@@ -291,16 +304,12 @@ EFI_STATUS EFIAPI GetImageVersion(UINT8 Index, UINT16 Version[4])
 
 EFI_STATUS EFIAPI StartUpdate(UINT8 Index)
 {
-  UINTN Count = 0;
-  ZR_PD_CONTROLLER_RECORD *Records = nullptr;
-  EFI_STATUS Status = GetControllersCached(&Count, &Records);
+  ZR_PD_CONTROLLER_RECORD *Record = nullptr;
+  EFI_STATUS Status = ControllerAt(Index, &Record);
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  if (Index >= Count) {
-    return EFI_INVALID_PARAMETER;
-  }
-  if (Records[Index].EcHandshake != 0) {
+  if (Record->EcHandshake != 0) {
     gHandshakeStarted = TRUE;
   }
   EFI_SMM_COMMUNICATION_PROTOCOL *Communication = nullptr;
@@ -320,7 +329,7 @@ EFI_STATUS EFIAPI StartUpdate(UINT8 Index)
   Request.Command = ZR_PD_FLASH_START;
   Request.ImageAddress = reinterpret_cast<UINTN>(gLoaded.Copy.Get());
   Request.ImageSize = gLoaded.Image ? gLoaded.Image->Capsule.CapsuleImageSize : 0;
-  Request.Controller = Records[Index];
+  Request.Controller = *Record;
   return SendFlashRequest(&Request);
 }
 

@@ -126,13 +126,7 @@ VOID ScheduleRecovery()
   }
   EFI_HANDLE Marker = nullptr;
   gBS->InstallProtocolInterface(&Marker, &gZrPendingWorkMarkerGuid, EFI_NATIVE_INTERFACE, nullptr);
-  VOID *Signal = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gZrDisplayReadySignalGuid, nullptr, &Signal))) {
-    RecoverPdControllers(nullptr, nullptr);
-    return;
-  }
-  VOID *Registration = nullptr;
-  RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, RecoverPdControllers, nullptr, &Registration);
+  RunNowOrAtDisplayReady(RecoverPdControllers);
 }
 
 }  // namespace TypeCPd

@@ -67,6 +67,12 @@ EFI_STATUS CheckPdImage(const UINT16 (&Current)[4], const UINT16 (&New)[4], UINT
   }
 }
 
+/// String 3 of one language: the controller's name.
+VOID EFIAPI SetControllerName(EFI_HII_HANDLE Package, CONST CHAR8 *Language, VOID *Name)
+{
+  HiiSetString(Package, kStrName, static_cast<CHAR16 *>(Name), Language);
+}
+
 VOID VersionText(const UINT16 (&Version)[4], CHAR16 (&Text)[18])
 {
   UnicodeSPrint(Text, sizeof Text, u"%d.%d.%d"_c16, Version[0], Version[1], Version[2]);
@@ -98,19 +104,7 @@ EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, con
   if (Strings == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }
-  Zr::PoolPtr<CHAR8> Languages(HiiGetSupportedLanguages(Strings));
-  for (CHAR8 *Cursor = Languages.Get(); (Cursor != nullptr) && (*Cursor != '\0');) {
-    UINTN Length = 0;
-    while ((Cursor[Length] != '\0') && (Cursor[Length] != ';')) {
-      Length++;
-    }
-    CHAR8 Code[16] = {};
-    if (Length < sizeof Code) {
-      CopyMem(Code, Cursor, Length);
-      HiiSetString(Strings, kStrName, MutableText(Name), Code);
-    }
-    Cursor += Length + ((Cursor[Length] == ';') ? 1 : 0);
-  }
+  ForEachPackageLanguage(Strings, SetControllerName, MutableText(Name));
 
   UINT8 Reached = 0;
   EFI_STATUS Status = CheckPdImage(Current, New, Index);
@@ -125,12 +119,14 @@ EFI_STATUS UpdateOnePdController(ZR_UPDATE_IMAGE_HEADER *Image, UINT8 Index, con
     }
   }
   if (Status == EFI_INCOMPATIBLE_VERSION) {
-    // Already running this image: the bar runs to the end.
-    for (UINT8 Percent = MIN(Reached, 100); Percent < 100;) {
-      gBS->Stall(kStepUs);
-      Percent = static_cast<UINT8>(MIN(Percent + 10, 100));
+    // Already running this image: the bar runs on from where it stands to the end.
+    for (UINT8 Percent = MIN(Reached, 100);; Percent = static_cast<UINT8>(MIN(Percent + 10, 100))) {
       Manager->ShowUpdateProgress(&gZrPdUpdateStringsGuid, kStrTitle, kStrTitle, kStrTitle, kStrName, CurrentText,
                                   NewText, Percent, 0);
+      if (Percent >= 100) {
+        break;
+      }
+      gBS->Stall(kStepUs);
     }
     Status = EFI_SUCCESS;
   } else if (EFI_ERROR(Status)) {

@@ -12,6 +12,7 @@
 #include <Uefi.h>
 #include <Guid/UpdateImageHeader.h>
 #include <Protocol/FirmwareUpdateManager.h>
+#include <Protocol/HiiDatabase.h>
 #include <Protocol/SimpleFileSystem.h>
 
 /// Backup directories: GPT volumes, then other volumes.
@@ -30,6 +31,8 @@ extern "C" {
 #endif
 
 EFI_STATUS EFIAPI FindEmbeddedDeviceImage(ZR_UPDATE_IMAGE_HEADER *Capsule, ZR_UPDATE_IMAGE_HEADER **Found);
+/// Twice the HalfMaxImageSize of the platform's image-size limit.
+EFI_STATUS EFIAPI GetMaxImageSize(UINT64 *Size);
 BOOLEAN EFIAPI IsImageSizeAllowed(UINTN Size);
 VOID EFIAPI SignalFirmwareUpdateActive(BOOLEAN Active);
 ZR_FIRMWARE_UPDATE_MANAGER_PROTOCOL *EFIAPI GetFirmwareUpdateManager(VOID);
@@ -54,6 +57,10 @@ EFI_STATUS EFIAPI OpenOrCreateDirectory(EFI_FILE_PROTOCOL *Root, CHAR16 *Path, E
 CHAR16 *EFIAPI ConcatenateStrings(CONST CHAR16 *A, UINTN SizeA, CONST CHAR16 *B, UINTN SizeB);
 EFI_STATUS EFIAPI UpdateDeviceFromImage(ZR_UPDATE_IMAGE_HEADER *Image);
 
+/// Calls Callback(NULL, NULL) now when DisplayReadySignal is installed, else
+/// registers it as that signal's notification at TPL_CALLBACK.
+EFI_STATUS EFIAPI RunNowOrAtDisplayReady(EFI_EVENT_NOTIFY Callback);
+
 /// TRUE when the handle's device path holds a GPT hard-drive partition node.
 BOOLEAN EFIAPI IsGptPartitionHandle(EFI_HANDLE Handle);
 
@@ -62,6 +69,11 @@ BOOLEAN EFIAPI IsGptPartitionHandle(EFI_HANDLE Handle);
 EFI_STATUS EFIAPI MessageBoxByPackage(EFI_GUID *PackageListGuid, UINT16 TitleId, UINT8 TimerFlag, UINT8 Timeout,
                                       UINT16 ButtonId, UINTN LineCount, ...);
 CHAR16 *EFIAPI GetStringByPackageGuid(EFI_GUID *PackageListGuid, UINT16 Id);
+
+typedef VOID(EFIAPI *ZR_PACKAGE_LANGUAGE_VISITOR)(EFI_HII_HANDLE Package, CONST CHAR8 *Language, VOID *Context);
+
+/// Calls Visit for each language that Package supports, in its order.
+VOID EFIAPI ForEachPackageLanguage(EFI_HII_HANDLE Package, ZR_PACKAGE_LANGUAGE_VISITOR Visit, VOID *Context);
 
 #ifdef __cplusplus
 }

@@ -109,14 +109,6 @@ ZR_GPIO_PAD_ID EFIAPI GpioPadId(UINT32 GroupIndex, UINT32 PadNumber);
 /// ConfigureBoardStrapPadAsInput for any pad: RX enabled, TX disabled.
 EFI_STATUS EFIAPI ConfigureGpioPadAsInput(ZR_GPIO_PAD_ID Pad);
 
-/// Lock queries and changes of one pad: its group, dword pad / 32, bit pad % 32.
-EFI_STATUS EFIAPI GetGpioPadCfgLock(ZR_GPIO_PAD_ID Pad, UINT32 *Locked);
-EFI_STATUS EFIAPI GetGpioPadCfgLockTx(ZR_GPIO_PAD_ID Pad, UINT32 *Locked);
-EFI_STATUS EFIAPI UnlockGpioPad(ZR_GPIO_PAD_ID Pad);
-EFI_STATUS EFIAPI LockGpioPad(ZR_GPIO_PAD_ID Pad);
-EFI_STATUS EFIAPI UnlockGpioPadTx(ZR_GPIO_PAD_ID Pad);
-EFI_STATUS EFIAPI LockGpioPadTx(ZR_GPIO_PAD_ID Pad);
-
 EFI_STATUS EFIAPI WritePchSidebandRegister(UINT8 PortId, UINT32 Offset, UINT32 *Data, UINT8 *Response, UINT8 Opcode);
 
 #ifdef __cplusplus

@@ -25,21 +25,31 @@ EFI_GUID SystemFirmwareGuid()
 
 }  // namespace DevFw
 
-extern "C" BOOLEAN EFIAPI IsImageSizeAllowed(UINTN Size)
+extern "C" EFI_STATUS EFIAPI GetMaxImageSize(UINT64 *Size)
 {
-  if (Size == 0) {
-    return FALSE;
+  if (Size == nullptr) {
+    return EFI_INVALID_PARAMETER;
   }
   ZR_IMAGE_SIZE_LIMIT_PROTOCOL *Limit = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrImageSizeLimitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Limit)))) {
-    return FALSE;
+  EFI_STATUS Status = gBS->LocateProtocol(&gZrImageSizeLimitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Limit));
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
   Zr::PoolPtr<ZR_IMAGE_LIMIT_RECORD> Record = Zr::AllocateZeroed<ZR_IMAGE_LIMIT_RECORD>();
-  if (!Record || EFI_ERROR(Limit->GetLimitRecord(Record.Get()))) {
-    return FALSE;
+  if (!Record) {
+    return EFI_OUT_OF_RESOURCES;
   }
-  UINT64 Half = Record->HalfMaxImageSize;
-  return (Half >= MAX_UINT64 / 2) || (Size <= Half * 2);
+  Status = Limit->GetLimitRecord(Record.Get());
+  if (!EFI_ERROR(Status)) {
+    *Size = (Record->HalfMaxImageSize > MAX_UINT64 / 2) ? MAX_UINT64 : Record->HalfMaxImageSize * 2;
+  }
+  return Status;
+}
+
+extern "C" BOOLEAN EFIAPI IsImageSizeAllowed(UINTN Size)
+{
+  UINT64 Max = 0;
+  return (Size != 0) && !EFI_ERROR(GetMaxImageSize(&Max)) && (Size <= Max);
 }
 
 extern "C" EFI_STATUS EFIAPI FindEmbeddedDeviceImage(ZR_UPDATE_IMAGE_HEADER *Capsule, ZR_UPDATE_IMAGE_HEADER **Found)

@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
       return 0;  // a header that claims more than was handed over is the manager's to refuse
     }
     CheckInside(Whole, UpdateImages::PayloadAfterHeader(Image));
-    CheckInside(Whole, UpdateImages::PayloadAtFixedOffset(Image));
     (void)UpdateImages::IsPdtBundleSound(Whole);
     UINTN At = 0;
     UpdateImages::PdtEntry Pdt;

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
   (void)MeReply::ParseImageVersion(Reply, &Version);
   UINT32 Rule = 0, ResetType = 0;
   (void)MeReply::ParseMkhiRule(Reply, &Rule);
-  (void)MeReply::ParseDirectRule(Reply, &Rule);
   UINT8 First = 0, HubVersion = 0;
   (void)MeReply::ParseSensorHub(Reply, &First, &HubVersion);
   (void)MeReply::ParseFileWrite(Reply);

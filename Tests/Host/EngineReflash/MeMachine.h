@@ -181,7 +181,13 @@ protected:
   {
     return EFI_SUCCESS;
   }
-  static EFI_STATUS EFIAPI VersionInfo(EFI_GUID *, UINT32 *, UINT32 *, UINT32 *) { return EFI_NOT_FOUND; }
+  static EFI_STATUS EFIAPI VersionInfo(EFI_GUID *, UINT32 *VersionA, UINT32 *VersionB, UINT32 *CurrentVersion)
+  {
+    *VersionA = Current->mSystemVersionA;
+    *VersionB = 0;
+    *CurrentVersion = Current->mSystemCurrent;
+    return Current->mSystemVersionStatus;
+  }
   static EFI_STATUS EFIAPI Limit(ZR_IMAGE_LIMIT_RECORD *Record)
   {
     Record->HalfMaxImageSize = 1024 * 1024;
@@ -364,7 +370,10 @@ protected:
   };
   std::vector<Reported> mReports;                           ///< last-attempt records, in order
   std::vector<std::pair<std::string, UINT32>> mRegistered;  ///< short names and versions
-  UINTN mCutAt = 0;                                         ///< the write that the power does not survive; 0: none
+  EFI_STATUS mSystemVersionStatus = EFI_NOT_FOUND;          ///< the system firmware's record: none by default
+  UINT32 mSystemVersionA = 0;
+  UINT32 mSystemCurrent = 0;
+  UINTN mCutAt = 0;  ///< the write that the power does not survive; 0: none
   BOOLEAN mPowerGone = FALSE;
   UINTN mSecondCut = 0;  ///< after a cut, the power goes again this many writes later
 };

@@ -114,13 +114,6 @@ TEST(MeRepliesTest, MkhiAndFileAnswers)
   RuleReply[3] = 129;
   EXPECT_EQ(ParseMkhiRule(View(RuleReply), &Rule), MeClient::kPartitionNotFound);
 
-  Bytes Direct(13, 0);
-  Put32(Direct, 0, 0x00008203);  // command 2, response
-  Put32(Direct, 9, 1);
-  EXPECT_EQ(ParseDirectRule(View(Direct), &Rule), MeClient::kOk);
-  Put32(Direct, 0, 0x00000203);  // not marked as a response
-  EXPECT_EQ(ParseDirectRule(View(Direct), &Rule), MeClient::kWrongCommand);
-
   Bytes File(8, 0);
   Put16(File, 0, 1);
   Put16(File, 2, 4);
@@ -187,13 +180,10 @@ TEST(MeRepliesTest, PayloadsStayInsideTheImage)
 {
   Bytes Good = UpdateImage(1024, 4096, 4096);
   EXPECT_EQ(UpdateImages::PayloadAfterHeader(Header(Good)).Size(), 3072u);
-  EXPECT_EQ(UpdateImages::PayloadAtFixedOffset(Header(Good)).Size(), 4096u - 288);
   Bytes HeaderTooLarge = UpdateImage(8192, 4096, 4096);
   EXPECT_TRUE(UpdateImages::PayloadAfterHeader(Header(HeaderTooLarge)).Empty());
   Bytes HeaderTooSmall = UpdateImage(8, 4096, 4096);
   EXPECT_TRUE(UpdateImages::PayloadAfterHeader(Header(HeaderTooSmall)).Empty());
-  Bytes Tiny = UpdateImage(32, 200, 288);
-  EXPECT_TRUE(UpdateImages::PayloadAtFixedOffset(Header(Tiny)).Empty());
 }
 
 Bytes PdtEntry(uint32_t Strap, Bytes Data)
