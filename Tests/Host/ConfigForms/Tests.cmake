@@ -40,5 +40,6 @@ target_compile_options(ConfigFormsHandlers PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PR
 
 zr_add_host_test(ConfigFormsHandlersTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PasswordsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DispatchTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/TextSettingEditorsTest.cpp
   LIBRARIES ConfigFormsHandlers ConfigFormsCore ZrCommonLib
   INF ConfigForms/ConfigForms.inf)
