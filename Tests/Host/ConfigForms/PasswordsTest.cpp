@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConfigForms.h"
+#include "SetupHandlerSupport.h"
 
 extern "C" {
 #include <Guid/ZrSetupFormsets.h>
@@ -167,20 +168,12 @@ protected:
     Fw().Install(gZrPasswordChangeNotifyProtocolGuid, &Notify.Protocol);
     Fw().Install(gZrSettingsDefaultsProtocolGuid, &Defaults.Protocol);
     Fw().Platform().InstallDialogService();
-    // Every message text present (ids 1 to 1218), so that each box shows.
-    gSetupMessageHiiHandle =
-      Fw().Hii().AddStrings(gZrSetupMessageStringsGuid, {{"en-US", std::vector<std::u16string>(1218, u"text")}});
-  }
-  static ZR_QUESTION_CALLBACK_BLOCK Block(UINT16 Id)
-  {
-    ZR_QUESTION_CALLBACK_BLOCK Value = {};
-    Value.QuestionId = Id;
-    return Value;
+    gSetupMessageHiiHandle = AddEveryMessageText(Fw());
   }
   /// Runs the restore question; TRUE when it ended in the reset.
   BOOLEAN RestoreResets()
   {
-    ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x201C);
+    ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x201C);
     try {
       EXPECT_EQ(OnRestoreSecurityDefaults(&Question), EFI_SUCCESS);
     } catch (const Zr::Host::ResetRequested &) {
@@ -212,7 +205,7 @@ TEST_F(PasswordsTest, AChangeTheServiceFailsIsNoChange)
     FakeNotify::Calls = 0;
     FakeCredentials::ChangeAnswer = Each.Answer;
     FakePrompt::Answers = {u"old", u"new-one", u"new-one"};
-    ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2015);
+    ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x2015);
     OnChangeAdminPassword(&Question);
     EXPECT_EQ(gPasswordChanged, Each.Changed) << Each.Answer;
     EXPECT_EQ(FakeNotify::Calls, Each.Changed ? 1u : 0u) << Each.Answer;
@@ -308,7 +301,7 @@ TEST_F(PasswordsTest, EveryAllocationOfAChangeAndARestoreRefusedInTurn)
     {"administrator password change",
      [] {
        FakePrompt::Answers = {u"old", u"new-one", u"new-one"};
-       ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2015);
+       ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x2015);
        OnChangeAdminPassword(&Question);
        return EFI_SUCCESS;
      },

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ConfigForms.h"
+#include "SetupHandlerSupport.h"
 
 extern "C" {
 #include <Guid/ZrFactoryVariables.h>
@@ -46,8 +47,7 @@ protected:
   {
     FirmwareTest::SetUp();
     Fw().Platform().InstallDialogService();
-    gSetupMessageHiiHandle =
-      Fw().Hii().AddStrings(gZrSetupMessageStringsGuid, {{"en-US", std::vector<std::u16string>(1218, u"text")}});
+    gSetupMessageHiiHandle = AddEveryMessageText(Fw());
     ZR_DIALOG_SERVICE_PROTOCOL *Service = nullptr;
     ASSERT_EQ(GetDialogService(&Service), EFI_SUCCESS);
     Service->ShowInputBox = TypedText::ShowInputBox;
@@ -59,13 +59,6 @@ protected:
     auto &Copy = Fw().Hii().BrowserData()[{GuidText(Vendor), Name}];
     Copy.assign(Size, 0xA5);
     return Copy;
-  }
-
-  static ZR_QUESTION_CALLBACK_BLOCK Block(UINT16 Id)
-  {
-    ZR_QUESTION_CALLBACK_BLOCK Value = {};
-    Value.QuestionId = Id;
-    return Value;
   }
 };
 
@@ -92,7 +85,7 @@ TEST_F(TextSettingEditorsTest, ALongTextFillsItsFieldAndNoMore)
   TypedText::Text = std::u16string(300, u'x');
   for (const Case &Each : Cases) {
     std::vector<UINT8> &Copy = OpenForm(Each.Vendor, Each.Variable, Each.Size);
-    ZR_QUESTION_CALLBACK_BLOCK Question = Block(Each.QuestionId);
+    ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(Each.QuestionId);
     ASSERT_EQ(Each.Handler(&Question), EFI_SUCCESS) << std::hex << Each.QuestionId;
     EXPECT_EQ(TypedText::MaxLength, Each.FieldChars - 1) << std::hex << Each.QuestionId;
     for (UINTN At = 0; At < Each.Size; At++) {
@@ -114,7 +107,7 @@ TEST_F(TextSettingEditorsTest, ASpaceClearsTheFieldAndNothingKeepsIt)
     Copy[2 * Char] = static_cast<UINT8>("OLD-TAG"[Char]);
   }
   const std::vector<UINT8> Before = Copy;
-  ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2000);
+  ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x2000);
   TypedText::Text = u"";
   EXPECT_EQ(OnEditAssetTag(&Question), EFI_SUCCESS);
   EXPECT_EQ(Copy, Before);
