@@ -32,11 +32,6 @@ constinit EFI_HII_HANDLE gSetupMessageHiiHandle = nullptr;
 constinit BOOLEAN gPasswordChanged = FALSE;
 constinit EFI_HANDLE gConfigFormsImageHandle = nullptr;
 
-extern "C" EFI_STATUS EFIAPI LookupItemString(UINT32, EFI_HII_HANDLE *, EFI_STRING_ID *)
-{
-  return EFI_NOT_FOUND;
-}
-
 namespace {
 
 using Zr::Host::FirmwareTest;
