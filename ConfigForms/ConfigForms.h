@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <Uefi.h>
+#include <Library/UefiRuntimeServicesTableLib.h>
 #include <Protocol/HiiConfigAccess.h>
 #include <Protocol/QuestionCallbackRegistry.h>
 #include <Protocol/SetupFormsetHandle.h>
@@ -40,6 +41,15 @@ extern BOOLEAN gPasswordChanged;
 //
 EFI_STATUS HexToBytes(UINT8 *Bytes, UINTN *ByteCount, CONST CHAR16 *Text, UINTN *DigitCount);
 EFI_STATUS BytesToHex(CHAR16 *Text, UINTN *CharCount, CONST UINT8 *Bytes, UINTN Count);
+
+/// Reads a variable of exactly the record's size; Attributes is optional.
+template <typename T>
+BOOLEAN ReadExactVariable(CONST CHAR16 *Name, CONST EFI_GUID *Vendor, T *Record, UINT32 *Attributes = nullptr)
+{
+  UINTN Size = sizeof(T);
+  return !EFI_ERROR(gRT->GetVariable(MutableText(Name), const_cast<EFI_GUID *>(Vendor), Attributes, &Size, Record)) &&
+         (Size == sizeof(T));
+}
 
 /// Length of a CHAR16 text of at most MaxLength characters; no read past it.
 UINTN BoundedStrLen(CONST CHAR16 *Text, UINTN MaxLength);

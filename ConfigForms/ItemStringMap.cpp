@@ -8,6 +8,7 @@
 #include <Zr/Pool.h>
 
 extern "C" {
+#include <AutoGen.h>
 #include <Guid/ZrSetupFormsets.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/HiiLib.h>

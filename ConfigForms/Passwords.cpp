@@ -130,18 +130,11 @@ EFI_STATUS AskText(ZR_PROMPT_DIALOG_PROTOCOL *Prompt, EFI_STRING Title, UINT16 L
                                Text.TextSlot());
 }
 
-BOOLEAN ReadSecurityOptions(ZR_SECURITY_OPTIONS *Options)
-{
-  UINTN Size = sizeof(*Options);
-  return !EFI_ERROR(
-           gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size, Options)) &&
-         (Size == sizeof(*Options));
-}
-
 VOID ShowPasswordPolicy(ZR_PROMPT_DIALOG_PROTOCOL *Prompt)
 {
   ZR_SECURITY_OPTIONS Options;
-  if ((gSetupMessageHiiHandle == nullptr) || !ReadSecurityOptions(&Options)) {
+  if ((gSetupMessageHiiHandle == nullptr) ||
+      !ReadExactVariable(u"ZR_SecurityOptions"_c16, &gZrSetupVariableGuid, &Options)) {
     return;
   }
   CHAR16 *Lines[MaxPolicyLines] = {};
@@ -348,33 +341,32 @@ BOOLEAN AudioFeedbackWanted()
 {
   static constinit INT8 Wanted = -1;  // read once
   if (Wanted < 0) {
-    UINT8 Bytes[2] = {};
-    UINTN Size = sizeof(Bytes);
-    Wanted =
-      (!EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_AudioAlert"_c16), &gZrSetupVariableGuid, nullptr, &Size, Bytes)) &&
-       (Size == sizeof(Bytes)) && (Bytes[0] != 0) && (Bytes[1] != 0))
-        ? 1
-        : 0;
+    ZR_AUDIO_ALERT Alert;
+    Wanted = (ReadExactVariable(u"ZR_AudioAlert"_c16, &gZrSetupVariableGuid, &Alert) && (Alert.Enabled != 0) &&
+              (Alert.PasswordFeedback != 0))
+               ? 1
+               : 0;
   }
   return Wanted == 1;
 }
 
-/// The mismatch alert; the platform's alert offers no confirmation tone.
-VOID SoundAlert()
+/// The tone after an administrator password was checked.
+VOID SoundCheckResult(BOOLEAN Match)
 {
   ZR_AUDIO_ALERT_PROTOCOL *Audio = nullptr;
   if (AudioFeedbackWanted() && !EFI_ERROR(Locate(&gZrAudioAlertProtocolGuid, &Audio))) {
-    Audio->PlayAlert(Audio);
+    if (Match) {
+      Audio->PlayConfirmAlert();
+    } else {
+      Audio->PlayAlert(Audio);
+    }
   }
 }
 
 BOOLEAN SmcInProgress()
 {
   UINT8 Value = 0;
-  UINTN Size = sizeof(Value);
-  return !EFI_ERROR(
-           gRT->GetVariable(MutableText(u"SmcInProgress"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Value)) &&
-         (Size == sizeof(Value)) && (Value != 0);
+  return ReadExactVariable(u"SmcInProgress"_c16, &gZrSetupVariableGuid, &Value) && (Value != 0);
 }
 
 /// TRUE: go on. Asks only when an administrator password is set; a failed
@@ -390,7 +382,11 @@ BOOLEAN PromptAdminCredential(EnteredText &Text)
   }
   CredentialState LocalUser = Query(Credentials, LocalUserName());
   if (!EFI_ERROR(LocalUser.Status)) {
-    return !EFI_ERROR(EnterLocalUserMode());
+    EFI_STATUS Status = EnterLocalUserMode();
+    if (EFI_ERROR(Status) && (Status != EFI_ABORTED)) {
+      ShowOneLine(MsgAdminCredentials, MsgInvalidCredentials);
+    }
+    return !EFI_ERROR(Status);
   }
   CredentialState Admin = Query(Credentials, AdminName());
   if ((Admin.Status == EFI_NOT_FOUND) && (Admin.State == 0)) {
@@ -405,11 +401,13 @@ BOOLEAN PromptAdminCredential(EnteredText &Text)
   if (Status == EFI_ABORTED) {
     return FALSE;
   }
-  BOOLEAN Match =
-    !EFI_ERROR(Status) && Text.Present() &&
-    Credentials->VerifyCredential(Admin.Handle, CredentialMode, 0, Text.Text(), Text.Length() * sizeof(CHAR16));
+  BOOLEAN Match = FALSE;
+  if (!EFI_ERROR(Status)) {
+    Match = Text.Present() &&
+            Credentials->VerifyCredential(Admin.Handle, CredentialMode, 0, Text.Text(), Text.Length() * sizeof(CHAR16));
+    SoundCheckResult(Match);
+  }
   if (!Match) {
-    SoundAlert();
     ShowOneLine(MsgAdminCredentials, MsgInvalidCredentials);
   }
   return Match;

@@ -217,10 +217,7 @@ VOID RegisterOwnHandlers()
 BOOLEAN TextModeDriverActive()
 {
   UINT8 Value = 0;
-  UINTN Size = sizeof(Value);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(u"ZR_IsTextModeUefiDriver"_c16), &gZrSetupVariableGuid, nullptr, &Size,
-                                     &Value)) &&
-         (Value != 0);
+  return ReadExactVariable(u"ZR_IsTextModeUefiDriver"_c16, &gZrSetupVariableGuid, &Value) && (Value != 0);
 }
 
 }  // namespace
@@ -251,10 +248,7 @@ VOID SyncCredentialChanges(UINT8 Commit)
   Credentials->FinishCredentialChanges(Commit);
   if (WasManufacturing && !InManufacturingMode()) {
     ZR_SECURITY_OPTIONS Options;
-    UINTN Size = sizeof(Options);
-    if (!EFI_ERROR(
-          gRT->GetVariable(MutableText(u"ZR_SecurityOptions"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Options)) &&
-        (Size == sizeof(Options))) {
+    if (ReadExactVariable(u"ZR_SecurityOptions"_c16, &gZrSetupVariableGuid, &Options)) {
       HiiSetBrowserData(&gZrSetupVariableGuid, u"ZR_SecurityOptions"_c16, sizeof(Options),
                         reinterpret_cast<UINT8 *>(&Options), nullptr);
     }

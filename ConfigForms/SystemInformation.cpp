@@ -51,14 +51,6 @@ EFI_STATUS WriteVolatile(CONST CHAR16 *Name, const T &Record)
   return WriteVariable(Name, &gZrSetupVariableGuid, VolatileAttributes, Record);
 }
 
-/// Reads a variable of exactly the record's size; Attributes optional.
-template <typename T>
-BOOLEAN ReadExact(CONST CHAR16 *Name, EFI_GUID *Vendor, T *Record, UINT32 *Attributes = nullptr)
-{
-  UINTN Size = sizeof(T);
-  return !EFI_ERROR(gRT->GetVariable(MutableText(Name), Vendor, Attributes, &Size, Record)) && (Size == sizeof(T));
-}
-
 template <typename T>
 VOID CreateZeroedWhenAbsent(CONST CHAR16 *Name)
 {
@@ -104,11 +96,9 @@ extern "C" VOID EFIAPI OnEndOfDxeRefreshPlatformSupport(EFI_EVENT Event, VOID *)
 {
   ZR_PLATFORM_SUPPORT Support;
   UINT8 Record[sizeof(ZR_PLATFORM_SUPPORT)];
-  UINTN Size = sizeof(Support);
   // Anything but the 39 bytes written at entry is left alone.
-  if (!EFI_ERROR(
-        gRT->GetVariable(MutableText(u"PlatformSupport"_c16), &gZrSetupVariableGuid, nullptr, &Size, &Support)) &&
-      (Size == sizeof(Support)) && !EFI_ERROR(GetPlatformSupport(Record))) {
+  if (ReadExactVariable(u"PlatformSupport"_c16, &gZrSetupVariableGuid, &Support) &&
+      !EFI_ERROR(GetPlatformSupport(Record))) {
     RefreshPlatformSupport(Zr::ByteView(Record, sizeof(Record)), Zr::MutableByteView(Support.Byte));
     WriteVolatile(u"PlatformSupport"_c16, Support);
   }
@@ -161,7 +151,7 @@ VOID UpdateSetupMemFlags(Change Apply)
 {
   ZR_SETUP_MEM_FLAGS Flags;
   UINT32 Attributes = 0;
-  if (ReadExact(u"SetupMemFlags"_c16, &gZrSetupVariableGuid, &Flags, &Attributes)) {
+  if (ReadExactVariable(u"SetupMemFlags"_c16, &gZrSetupVariableGuid, &Flags, &Attributes)) {
     Apply(Flags);
     WriteVariable(u"SetupMemFlags"_c16, &gZrSetupVariableGuid, Attributes, Flags);
   }
@@ -191,7 +181,7 @@ VOID ShowSplitText(InfoWriter &Info, UINT32 First, CONST CHAR16 *Text)
 VOID ShowMicrocode(InfoWriter &Info, UINT32 Item)
 {
   ZR_PLATFORM_SUPPORT Support;
-  if (!ReadExact(u"PlatformSupport"_c16, &gZrSetupVariableGuid, &Support)) {
+  if (!ReadExactVariable(u"PlatformSupport"_c16, &gZrSetupVariableGuid, &Support)) {
     return;
   }
   CHAR16 Text[24];
@@ -401,7 +391,7 @@ private:
   VOID ShowAssetTrackingNumber()
   {
     ZR_TAGS Tags;
-    if (!ReadExact(u"ZR_TAGS"_c16, &gZrSetupVariableGuid, &Tags)) {
+    if (!ReadExactVariable(u"ZR_TAGS"_c16, &gZrSetupVariableGuid, &Tags)) {
       ZeroMem(&Tags, sizeof(Tags));
     }
     Tags.AssetTag[Zr::CountOf(Tags.AssetTag) - 1] = 0;
@@ -471,7 +461,7 @@ private:
   VOID ShowFactoryTexts()
   {
     ZR_FACTORY_CONFIG Config;
-    if (ReadExact(u"FactoryConfig"_c16, &gZrFactoryConfigGuid, &Config)) {
+    if (ReadExactVariable(u"FactoryConfig"_c16, &gZrFactoryConfigGuid, &Config)) {
       CHAR16 Text[Zr::CountOf(Config.FeatureByte) + 1];
       UINTN Length = BoundedStrLen(Config.FeatureByte, Zr::CountOf(Config.FeatureByte));
       CopyMem(Text, Config.FeatureByte, Length * sizeof(CHAR16));
@@ -489,7 +479,7 @@ private:
       }
     }
     ZR_BUILD_ID BuildId;
-    if (ReadExact(u"BuildId"_c16, &gZrFactoryConfigGuid, &BuildId)) {
+    if (ReadExactVariable(u"BuildId"_c16, &gZrFactoryConfigGuid, &BuildId)) {
       BuildId.BuildId[Zr::CountOf(BuildId.BuildId) - 1] = 0;
       mInfo.Set(20, BuildId.BuildId);
     }
@@ -514,7 +504,7 @@ private:
   VOID ShowInstallDate()
   {
     EFI_TIME Time;
-    if (!ReadExact(u"BiosInstallDate"_c16, &gZrSetupVariableGuid, &Time)) {
+    if (!ReadExactVariable(u"BiosInstallDate"_c16, &gZrSetupVariableGuid, &Time)) {
       ZeroMem(&Time, sizeof(Time));
       if (EFI_ERROR(gRT->GetTime(&Time, nullptr))) {
         return;
@@ -531,7 +521,7 @@ private:
   {
     CHAR16 Text[40];
     ZR_MUD Mud;
-    if (ReadExact(u"ZR_MUD"_c16, &gZrFactoryConfigGuid, &Mud)) {
+    if (ReadExactVariable(u"ZR_MUD"_c16, &gZrFactoryConfigGuid, &Mud)) {
       UINTN Count = Zr::CountOf(Text);
       BytesToHex(Text, &Count, Mud.SystemUuid, sizeof(Mud.SystemUuid));
       mInfo.Set(8, Text);
@@ -542,7 +532,7 @@ private:
     }
     ZR_SMBIOS_UUID Uuid;
     BOOLEAN HasUuid = FALSE;
-    if (ReadExact(u"E83D2AA9"_c16, &gZrFactoryConfigGuid, &Uuid)) {
+    if (ReadExactVariable(u"E83D2AA9"_c16, &gZrFactoryConfigGuid, &Uuid)) {
       for (UINT8 Byte : Uuid.Uuid) {
         HasUuid = HasUuid || (Byte != 0xFF);
       }
@@ -589,7 +579,7 @@ EFI_STATUS RefreshDisplayFlags()
   ZR_SETUP_MEM_FLAGS MemFlags;
   ZeroMem(&MemFlags, sizeof(MemFlags));
   ZR_HDD_OPTIONS Hdd;
-  if (ReadExact(u"HddOptions"_c16, &gZrSetupVariableGuid, &Hdd) && (Hdd.SataMode == 2)) {
+  if (ReadExactVariable(u"HddOptions"_c16, &gZrSetupVariableGuid, &Hdd) && (Hdd.SataMode == 2)) {
     MemFlags.HddRaidMode = 1;
   }
   WriteVolatile(u"SetupMemFlags"_c16, MemFlags);

@@ -47,7 +47,8 @@ constinit const TextField TextFields[] = {
   {0x100D, u"ZR_MUD", &gZrFactoryConfigGuid, 430, 262, 15, MsgSystemBoardCtNumber, TRUE},
   {0x100E, u"ZR_MUD", &gZrFactoryConfigGuid, 430, 292, 61, MsgProductName, TRUE},
   {0x1008, u"FactoryConfig", &gZrFactoryConfigGuid, 500, 0, 250, MsgFeatureByte, FALSE},
-  {0x1009, u"BuildId", &gZrFactoryConfigGuid, 112, 0, 56, MsgBuildId, TRUE},
+  // The Build ID field is 55 characters with its NUL; the record keeps one more.
+  {0x1009, u"BuildId", &gZrFactoryConfigGuid, 112, 0, 55, MsgBuildId, TRUE},
 };
 
 const TextField *FieldOf(CONST ZR_QUESTION_CALLBACK_BLOCK *Block, UINT16 First, UINT16 Last)

@@ -62,7 +62,7 @@
   {                                                                                                                    \
     0xA0A3FEC9, 0xFE9D, 0x4CE7,                                                                                        \
     {                                                                                                                  \
-      0x8D, 0x9D, 0x9C, 0x54, 0xF3, 0xF1, 0x9E, 0x5A                                                                   \
+      0x8D, 0xB4, 0x9C, 0x54, 0xF3, 0xF1, 0x9E, 0x5A                                                                   \
     }                                                                                                                  \
   }
 

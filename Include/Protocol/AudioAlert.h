@@ -19,9 +19,12 @@
 typedef struct ZR_AUDIO_ALERT_PROTOCOL ZR_AUDIO_ALERT_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *ZR_PLAY_ALERT)(ZR_AUDIO_ALERT_PROTOCOL *This);
+/// The tone of an accepted entry; takes no arguments.
+typedef EFI_STATUS(EFIAPI *ZR_PLAY_CONFIRM_ALERT)(VOID);
 
 struct ZR_AUDIO_ALERT_PROTOCOL {
-  ZR_PLAY_ALERT PlayAlert;
+  ZR_PLAY_ALERT PlayAlert;                 ///< slot 0
+  ZR_PLAY_CONFIRM_ALERT PlayConfirmAlert;  ///< slot 1
 };
 
 extern EFI_GUID gZrAudioAlertProtocolGuid;

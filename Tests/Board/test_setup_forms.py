@@ -249,6 +249,18 @@ def test_formset_identity_classes_and_default_stores(formsets):
         assert sorted(formset.default_stores) == [0, 1], name
 
 
+def test_the_message_strings_list_guid():
+    # The package list of the dialog texts is registered under this GUID; platform code may look for it.
+    autogen = MODULE / "AutoGen.c"
+    if not autogen.exists():
+        pytest.skip("the board firmware is not built")
+    match = re.search(r"gZrSetupMessageStringsGuid\s*=\s*\{([^;]*)\};", autogen.read_text())
+    assert match, "the driver declares no message strings GUID"
+    numbers = [int(x, 16) for x in re.findall(r"0x([0-9A-Fa-f]+)", match.group(1))]
+    raw = numbers[0].to_bytes(4, "little") + numbers[1].to_bytes(2, "little") + numbers[2].to_bytes(2, "little")
+    assert guid_text(raw + bytes(numbers[3:])) == "A0A3FEC9-FE9D-4CE7-8DB4-9C54F3F19E5A"
+
+
 def test_forms_and_titles(formsets, strings):
     for name, titles in FORM_TITLES.items():
         formset = formsets[name]

@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "ConfigForms.h"
+#include "SetupHandlerSupport.h"
 
 extern "C" {
 #include <Guid/ZrSetupFormsets.h>
+#include <Guid/ZrSetupVariables.h>
 #include <Library/MemoryAllocationLib.h>
+#include <Library/UefiRuntimeServicesTableLib.h>
+#include <Protocol/AudioAlert.h>
 #include <Protocol/CredentialQuery.h>
+#include <Protocol/PasswordEntryMode.h>
 #include <Protocol/PasswordChangeNotify.h>
 #include <Protocol/PromptDialog.h>
 #include <Protocol/SettingsDefaults.h>
@@ -27,11 +32,6 @@ constinit EFI_HII_HANDLE gSetupMessageHiiHandle = nullptr;
 constinit BOOLEAN gPasswordChanged = FALSE;
 constinit EFI_HANDLE gConfigFormsImageHandle = nullptr;
 
-extern "C" EFI_STATUS EFIAPI LookupItemString(UINT32, EFI_HII_HANDLE *, EFI_STRING_ID *)
-{
-  return EFI_NOT_FOUND;
-}
-
 namespace {
 
 using Zr::Host::FirmwareTest;
@@ -42,9 +42,14 @@ struct FakeCredentials {
   static inline UINT64 AdminState = 1;
   static inline EFI_STATUS ChangeAnswer = EFI_SUCCESS;
   static inline UINTN Changes = 0;
+  static inline BOOLEAN LocalUserSet = FALSE;
 
   static EFI_STATUS EFIAPI Query(CHAR16 *Name, CHAR16 *, UINTN *, ZR_CREDENTIAL_RECORD *Record, UINT64 *State)
   {
+    if (LocalUserSet && (std::u16string(reinterpret_cast<char16_t *>(Name)) == u"QorvLocalUser1")) {
+      *State = 1;
+      return EFI_SUCCESS;
+    }
     if (std::u16string(reinterpret_cast<char16_t *>(Name)) != u"AdminPW") {
       *State = 0;
       return EFI_NOT_FOUND;
@@ -104,6 +109,30 @@ struct FakeNotify {
   ZR_PASSWORD_CHANGE_NOTIFY_PROTOCOL Protocol = {Notify};
 };
 
+/// The platform's tones: which one sounded.
+struct FakeAudio {
+  static inline UINTN Alerts = 0;
+  static inline UINTN Confirms = 0;
+  static EFI_STATUS EFIAPI Alert(ZR_AUDIO_ALERT_PROTOCOL *)
+  {
+    Alerts++;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Confirm()
+  {
+    Confirms++;
+    return EFI_SUCCESS;
+  }
+  ZR_AUDIO_ALERT_PROTOCOL Protocol = {Alert, Confirm};
+};
+
+/// The enhanced authentication mode: its scripted answer.
+struct FakeEntryMode {
+  static inline EFI_STATUS Answer = EFI_SUCCESS;
+  static EFI_STATUS EFIAPI Set(UINT8) { return Answer; }
+  ZR_PASSWORD_ENTRY_MODE_PROTOCOL Protocol = {{}, Set};
+};
+
 struct FakeDefaults {
   static inline UINTN Restores = 0;
   static EFI_STATUS EFIAPI Restore(ZR_DEFAULTS_REQUEST *)
@@ -124,6 +153,7 @@ protected:
     FakeCredentials::AdminState = 1;
     FakeCredentials::ChangeAnswer = EFI_SUCCESS;
     FakeCredentials::Changes = 0;
+    FakeCredentials::LocalUserSet = FALSE;
     FakePrompt::Answers.clear();
     FakePrompt::Answer = EFI_SUCCESS;
     FakePrompt::Prompts = 0;
@@ -133,20 +163,12 @@ protected:
     Fw().Install(gZrPasswordChangeNotifyProtocolGuid, &Notify.Protocol);
     Fw().Install(gZrSettingsDefaultsProtocolGuid, &Defaults.Protocol);
     Fw().Platform().InstallDialogService();
-    // Every message text present (ids 1 to 1218), so that each box shows.
-    gSetupMessageHiiHandle =
-      Fw().Hii().AddStrings(gZrSetupMessageStringsGuid, {{"en-US", std::vector<std::u16string>(1218, u"text")}});
-  }
-  static ZR_QUESTION_CALLBACK_BLOCK Block(UINT16 Id)
-  {
-    ZR_QUESTION_CALLBACK_BLOCK Value = {};
-    Value.QuestionId = Id;
-    return Value;
+    gSetupMessageHiiHandle = AddEveryMessageText(Fw());
   }
   /// Runs the restore question; TRUE when it ended in the reset.
   BOOLEAN RestoreResets()
   {
-    ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x201C);
+    ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x201C);
     try {
       EXPECT_EQ(OnRestoreSecurityDefaults(&Question), EFI_SUCCESS);
     } catch (const Zr::Host::ResetRequested &) {
@@ -178,7 +200,7 @@ TEST_F(PasswordsTest, AChangeTheServiceFailsIsNoChange)
     FakeNotify::Calls = 0;
     FakeCredentials::ChangeAnswer = Each.Answer;
     FakePrompt::Answers = {u"old", u"new-one", u"new-one"};
-    ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2015);
+    ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x2015);
     OnChangeAdminPassword(&Question);
     EXPECT_EQ(gPasswordChanged, Each.Changed) << Each.Answer;
     EXPECT_EQ(FakeNotify::Calls, Each.Changed ? 1u : 0u) << Each.Answer;
@@ -224,6 +246,49 @@ TEST_F(PasswordsTest, RestoreChecksTheEnteredPassword)
   EXPECT_EQ(FakeDefaults::Restores, 1u);
 }
 
+TEST_F(PasswordsTest, TheAdministratorCheckSoundsItsResult)
+{
+  FakeAudio Audio;
+  Fw().Install(gZrAudioAlertProtocolGuid, &Audio.Protocol);
+  Fw().Install(gZrPromptDialogProtocolGuid, &Prompt.Protocol);
+  ZR_AUDIO_ALERT Wanted = {1, 1};
+  ASSERT_EQ(gRT->SetVariable(MutableText(u"ZR_AudioAlert"_c16), &gZrSetupVariableGuid,
+                             EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(Wanted), &Wanted),
+            EFI_SUCCESS);
+  FakePrompt::Answers = {u"wrong"};
+  EXPECT_FALSE(RestoreResets());
+  EXPECT_EQ(FakeAudio::Alerts, 1u);
+  EXPECT_EQ(FakeAudio::Confirms, 0u);
+
+  FakePrompt::Answers = {u"old"};
+  EXPECT_TRUE(RestoreResets());
+  EXPECT_EQ(FakeAudio::Alerts, 1u);
+  EXPECT_EQ(FakeAudio::Confirms, 1u);
+
+  FakePrompt::Answer = EFI_ABORTED;  // nothing was checked: no tone
+  EXPECT_FALSE(RestoreResets());
+  EXPECT_EQ(FakeAudio::Alerts + FakeAudio::Confirms, 2u);
+}
+
+TEST_F(PasswordsTest, AFailedEnhancedEntryIsRefusedWithItsMessage)
+{
+  FakeEntryMode Mode;
+  Fw().Install(gZrPasswordEntryModeProtocolGuid, &Mode.Protocol);
+  FakeCredentials::LocalUserSet = TRUE;
+  FakeEntryMode::Answer = EFI_DEVICE_ERROR;
+  EXPECT_FALSE(RestoreResets());
+  ASSERT_EQ(Fw().Platform().DialogCalls().size(), 1u) << "Invalid Credentials";
+  EXPECT_EQ(FakeDefaults::Restores, 0u);
+
+  FakeEntryMode::Answer = EFI_ABORTED;  // the user left the enhanced entry
+  EXPECT_FALSE(RestoreResets());
+  EXPECT_EQ(Fw().Platform().DialogCalls().size(), 1u);
+
+  FakeEntryMode::Answer = EFI_SUCCESS;
+  EXPECT_TRUE(RestoreResets());
+  EXPECT_EQ(FakeDefaults::Restores, 1u);
+}
+
 TEST_F(PasswordsTest, EveryAllocationOfAChangeAndARestoreRefusedInTurn)
 {
   Fw().Install(gZrPromptDialogProtocolGuid, &Prompt.Protocol);
@@ -231,7 +296,7 @@ TEST_F(PasswordsTest, EveryAllocationOfAChangeAndARestoreRefusedInTurn)
     {"administrator password change",
      [] {
        FakePrompt::Answers = {u"old", u"new-one", u"new-one"};
-       ZR_QUESTION_CALLBACK_BLOCK Question = Block(0x2015);
+       ZR_QUESTION_CALLBACK_BLOCK Question = QuestionBlock(0x2015);
        OnChangeAdminPassword(&Question);
        return EFI_SUCCESS;
      },

@@ -26,6 +26,7 @@ cmake_language(DEFER CALL zr_config_forms_common_lib)
 add_library(ConfigFormsHandlers STATIC
   "${ZR_ROOT}/ConfigForms/ConfigAccess.cpp"
   "${ZR_ROOT}/ConfigForms/CustomDefaults.cpp"
+  "${ZR_ROOT}/ConfigForms/ItemStringMap.cpp"
   "${ZR_ROOT}/ConfigForms/Passwords.cpp"
   "${ZR_ROOT}/ConfigForms/QuestionDispatch.cpp"
   "${ZR_ROOT}/ConfigForms/SetupDialogs.cpp"
@@ -40,5 +41,6 @@ target_compile_options(ConfigFormsHandlers PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PR
 
 zr_add_host_test(ConfigFormsHandlersTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PasswordsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DispatchTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/TextSettingEditorsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ItemStringMapTest.cpp
   LIBRARIES ConfigFormsHandlers ConfigFormsCore ZrCommonLib
   INF ConfigForms/ConfigForms.inf)

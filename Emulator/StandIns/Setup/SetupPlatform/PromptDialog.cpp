@@ -9,6 +9,7 @@
 extern "C" {
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/DisplayColumnsLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
@@ -29,14 +30,24 @@ struct Box {
   UINTN Rows;  // inside the frame
 };
 
+/// Text cut to Width display columns (a wide character takes two) and
+/// padded with spaces up to them.
 VOID PutRow(UINTN Column, UINTN Row, CONST CHAR16 *Text, UINTN Width, UINTN Attribute)
 {
-  CHAR16 Line[kBoxWidth + 3];
-  UINTN Length = (Text == nullptr) ? 0 : StrnLenS(Text, Width);
-  for (UINTN Index = 0; Index < Width; Index++) {
-    Line[Index] = (Index < Length) ? Text[Index] : L' ';
+  // Each character that fits takes a column or more, so the row needs at
+  // most Width characters, the width marks taken along, a closing mark and
+  // the NUL.
+  CHAR16 Line[2 * (kBoxWidth + 2) + 2];
+  UINTN Length = (Text == nullptr) ? 0 : DisplayPrefixLength(Text, kBoxWidth + 2, Width);
+  CopyMem(Line, Text, Length * sizeof(CHAR16));
+  UINTN At = Length;
+  if (EndsInWideRun(Line, Length)) {
+    Line[At++] = NARROW_CHAR;  // the padding is narrow
   }
-  Line[Width] = 0;
+  for (UINTN Used = DisplayColumns(Line, Length); Used < Width; Used++) {
+    Line[At++] = L' ';
+  }
+  Line[At] = 0;
   gST->ConOut->SetAttribute(gST->ConOut, Attribute);
   gST->ConOut->SetCursorPosition(gST->ConOut, Column, Row);
   gST->ConOut->OutputString(gST->ConOut, Line);
@@ -104,7 +115,7 @@ EFI_STATUS EFIAPI PromptForText(CHAR16 *Title, UINT8 LineCount, CHAR16 **Lines, 
     }
     Shown[Count] = 0;
     PutRow(Frame.Left + 2, FieldRow, Shown, Limit + 1, kFieldAttribute);
-    gST->ConOut->SetCursorPosition(gST->ConOut, Frame.Left + 2 + Count, FieldRow);
+    gST->ConOut->SetCursorPosition(gST->ConOut, Frame.Left + 2 + DisplayColumns(Shown, Count), FieldRow);
     EFI_INPUT_KEY Key = WaitKey();
     if (Key.ScanCode == SCAN_ESC) {
       Status = EFI_ABORTED;
@@ -149,7 +160,7 @@ EFI_STATUS EFIAPI ShowMessage(CHAR16 *Title, UINT8 LineCount, CHAR16 **Lines, UI
     StrnCatS(Button, ARRAY_SIZE(Button), Buttons[0], ARRAY_SIZE(Button) - 5);
     StrCatS(Button, ARRAY_SIZE(Button), u" ]"_c16);
   }
-  UINTN Width = StrLen(Button);
+  UINTN Width = DisplayColumns(Button, MAX_UINTN);
   PutRow(Frame.Left + 1 + (kBoxWidth - Width) / 2, Frame.Top + Frame.Rows, Button, Width, kFieldAttribute);
   for (;;) {
     EFI_INPUT_KEY Key = WaitKey();
