@@ -154,7 +154,7 @@ EFI_STATUS BuildUploadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url)
 {
   *Url = nullptr;
   Zr::PoolPtr<CHAR16> Target(
-    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), kUrlChars));
+    FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), kUrlChars));
   if (!Target) {
     return EFI_OUT_OF_RESOURCES;
   }
@@ -173,9 +173,9 @@ EFI_STATUS BuildUploadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url)
   SecretText<CHAR16> User;
   SecretText<CHAR16> Password;
   SecretText<CHAR16> Stored(
-    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser)), kUrlChars));
+    FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser)), kUrlChars));
   SecretText<CHAR16> StoredPassword(
-    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword)), kUrlChars));
+    FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword)), kUrlChars));
   if (!Stored || !StoredPassword) {
     return EFI_OUT_OF_RESOURCES;
   }
@@ -211,7 +211,7 @@ EFI_STATUS GetDownloadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url,
   *Url = nullptr;
   if (Settings->CustomDownload != 0) {
     Zr::PoolPtr<CHAR16> Custom(
-      FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, DownloadUrl)), kUrlChars));
+      FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, DownloadUrl)), kUrlChars));
     if (!Custom) {
       return EFI_OUT_OF_RESOURCES;
     }
