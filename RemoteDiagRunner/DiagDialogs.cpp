@@ -64,11 +64,11 @@ EFI_STATUS ShowDiagTextInput(CHAR16 *Title, CHAR16 **Lines, CHAR16 *Out, UINT16 
   Status = Service->ShowInputBox(Title, 0, List, nullptr, kEntryMaxLength, &Length, &Entered);
   ZeroMem(Out, kTextInputChars * sizeof(CHAR16));
   *OutSize = sizeof(CHAR16);
-  // Up to the 256 characters of a settings field; a text of 256 fills Out
-  // without a terminator. Never more than the box's own text holds.
+  // The text is kept terminated inside Out, whatever length the box reports.
   if (!EFI_ERROR(Status) && (Entered != nullptr) && (Length >= 1) && (Length <= kTextInputChars)) {
+    UINTN Copy = (Length < kTextInputChars) ? Length : kTextInputChars - 1;
     UINTN Actual = 0;
-    while ((Actual < Length) && (Entered[Actual] != 0)) {
+    while ((Actual < Copy) && (Entered[Actual] != 0)) {
       Actual++;
     }
     CopyMem(Out, Entered, Actual * sizeof(CHAR16));

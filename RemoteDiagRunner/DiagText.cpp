@@ -299,7 +299,7 @@ VOID StoreField(VOID *Field, UINTN Capacity, const CHAR16 *Text)
     return;
   }
   UINTN Length = 0;
-  while ((Text != nullptr) && (Length < Capacity) && (Text[Length] != 0)) {
+  while ((Text != nullptr) && (Length < Capacity - 1) && (Text[Length] != 0)) {
     Length++;
   }
   ZeroMem(Field, Capacity * sizeof(CHAR16));

@@ -57,8 +57,7 @@ UINTN FieldLength(const VOID *Field, UINTN Capacity);
 /// A terminated copy of a text field that may lack its terminator.
 CHAR16 *FieldCopy(const VOID *Field, UINTN Capacity);
 
-/// Text into Field: at most Capacity characters (a full field has no
-/// terminator, as the readers above expect), the rest zero.
+/// Text into Field: at most Capacity - 1 characters, the rest zero.
 VOID StoreField(VOID *Field, UINTN Capacity, const CHAR16 *Text);
 
 /// The first byte of a field of a packed record.

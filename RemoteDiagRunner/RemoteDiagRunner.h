@@ -87,8 +87,7 @@ EFI_STATUS ShowDiagButtonBox(CHAR16 *Title, CHAR16 **Lines, UINTN LineCount, UIN
 EFI_STATUS ShowDiagTextInput(CHAR16 *Title, CHAR16 **Lines, CHAR16 *Out, UINT16 *OutSize);
 BOOLEAN AskDiagYesNo(CHAR16 *Title, CHAR16 **Lines);
 
-/// Characters that ShowDiagTextInput's Out holds (512 bytes); a text that
-/// fills it has no terminator.
+/// Characters that ShowDiagTextInput's Out holds (512 bytes).
 constexpr UINTN kTextInputChars = 256;
 
 //

@@ -119,8 +119,7 @@ EFI_STATUS EditTextSetting(ZR_QUESTION_CALLBACK_BLOCK *Block, const TextQuestion
   if ((Block == nullptr) || (Block->QuestionId != Question.QuestionId)) {
     return EFI_INVALID_PARAMETER;
   }
-  // One character more than the entry fills: the text stays terminated.
-  Zr::PoolPtr<CHAR16> Entered = Zr::AllocateZeroed<CHAR16>(kTextInputChars + 1);
+  Zr::PoolPtr<CHAR16> Entered = Zr::AllocateZeroed<CHAR16>(kTextInputChars);
   if (!Entered) {
     return EFI_OUT_OF_RESOURCES;
   }
@@ -218,7 +217,7 @@ EFI_STATUS EFIAPI OnUploadPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
   if ((Length == 0) && (!Stored || !AskToClear(Text::kClearPasswordTitle, Text::kClearPasswordAsk))) {
     return EFI_SUCCESS;
   }
-  // Length 0 clears the field; a text of 256 characters fills it whole.
+  // Length 0 clears the field; a text is kept terminated inside it.
   StoreField(Field, kUrlChars, (Length != 0) ? Entered.Get() : nullptr);
   return WriteBrowserSettings(Settings.Get());
 }

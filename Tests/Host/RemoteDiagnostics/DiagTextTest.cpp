@@ -146,14 +146,11 @@ TEST_F(DiagText, TextFieldsAreReadAndWrittenWithinTheirRecord)
   EXPECT_EQ(Diag::FieldLength(User, 256), 256u);
   EXPECT_EQ(Wide(Diag::FieldCopy(User, 256)), std::u16string(256, u'u'));
 
-  // A text of 256 characters is taken whole; a longer one is cut at the field's end.
-  for (UINTN Length : {256, 300}) {
-    std::u16string Long(Length, u'x');
-    Diag::StoreField(User, 256, Zr::Host::Chars(Long));
-    EXPECT_EQ(Diag::FieldLength(User, 256), 256u) << Length;
-    EXPECT_EQ(Wide(Diag::FieldCopy(User, 256)), std::u16string(256, u'x'));
-    EXPECT_EQ(Password[0], 'p') << "the next field is untouched";
-  }
+  std::u16string Long(300, u'x');
+  Diag::StoreField(User, 256, Zr::Host::Chars(Long));
+  EXPECT_EQ(Diag::FieldLength(User, 256), 255u);
+  EXPECT_EQ(User[2 * 255] | User[2 * 255 + 1], 0);
+  EXPECT_EQ(Password[0], 'p') << "the next field is untouched";
 
   Diag::StoreField(User, 256, u"ab"_c16);
   EXPECT_EQ(Wide(Diag::FieldCopy(User, 256)), u"ab");
