@@ -9,11 +9,11 @@
 extern "C" {
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
-#include <Library/DevicePathLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
+#include <Library/ZrCommonLib.h>
 #include <Protocol/DiagnosticsLauncher.h>
 #include <Protocol/LoadedImage.h>
 #include <Protocol/NetworkClient.h>
@@ -61,24 +61,8 @@ CHAR16 *CopyText(const CHAR16 *Text)
 /// The RAM-disk file-system driver of this image's firmware volume.
 EFI_STATUS LoadRamDiskFsDriver(UINT32 LoadOptionsSize, EFI_HANDLE *Handle)
 {
-  if ((Handle == nullptr) || (*Handle != nullptr)) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_LOADED_IMAGE_PROTOCOL *Self = nullptr;
-  EFI_STATUS Status = gBS->HandleProtocol(gImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Self));
+  EFI_STATUS Status = LoadImageFromOwnVolume(&gZrRamDiskFsDriverFileGuid, Handle);
   if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  MEDIA_FW_VOL_FILEPATH_DEVICE_PATH FileNode;
-  EfiInitializeFwVolDevicepathNode(&FileNode, &gZrRamDiskFsDriverFileGuid);
-  Zr::PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Path(AppendDevicePathNode(
-    DevicePathFromHandle(Self->DeviceHandle), reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&FileNode)));
-  if (!Path) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Status = gBS->LoadImage(TRUE, gImageHandle, Path.Get(), nullptr, 0, Handle);
-  if (EFI_ERROR(Status)) {
-    *Handle = nullptr;
     return Status;
   }
   Zr::PoolPtr<CHAR16> Options;
