@@ -207,7 +207,7 @@ EFI_STATUS UpdateClickPad06CB(VOID *Payload, UINTN Size)
   }
   ReportAttempt(Row);
   if (Updatable == kUpdatableSkipWrite) {
-    // The controller already holds the image: the progress is shown, nothing is written.
+    // This answer of the vendor's check writes nothing; the progress is shown as for a write.
     gBS->Stall(kSkipFirstPauseUs);
     ShowDeviceUpdateProgress(50);
     gBS->Stall(kSkipStepPauseUs);
