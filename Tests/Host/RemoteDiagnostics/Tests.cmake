@@ -5,15 +5,7 @@ endif()
 
 # The string ids of the driver's package, as its build makes them.
 set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
-file(STRINGS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni" DiagUniLines REGEX "^#string ")
-set(DiagDefs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
-set(DiagId 2)
-foreach(Line IN LISTS DiagUniLines)
-  string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
-  string(APPEND DiagDefs "#define ${Name} ${DiagId}\n")
-  math(EXPR DiagId "${DiagId} + 1")
-endforeach()
-file(WRITE "${DiagStrDefs}" "${DiagDefs}")
+zr_host_autogen(strings "${DiagStrDefs}" "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
 
 # The driver's pure parts: texts, URLs, names and run rules.
