@@ -158,7 +158,7 @@ EFI_STATUS RunSteps(CHAR16 *Title)
   CHAR16 *Lines[] = {Step.Get(), Wait.Get()};
   EFI_STATUS Status = ShowDiagProgressBox(Title, Lines, 0);
   if (EFI_ERROR(Status)) {
-    return EFI_SUCCESS;  // no box, no run: the result stays success as it was
+    return Status;  // no box, no run: recorded as the failure it is, not as success
   }
 
   ZR_NETWORK_STACK_PROTOCOL *Stack = nullptr;

@@ -9,11 +9,11 @@
 extern "C" {
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
-#include <Library/DevicePathLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
+#include <Library/ZrCommonLib.h>
 #include <Protocol/DiagnosticsLauncher.h>
 #include <Protocol/LoadedImage.h>
 #include <Protocol/NetworkClient.h>
@@ -61,24 +61,8 @@ CHAR16 *CopyText(const CHAR16 *Text)
 /// The RAM-disk file-system driver of this image's firmware volume.
 EFI_STATUS LoadRamDiskFsDriver(UINT32 LoadOptionsSize, EFI_HANDLE *Handle)
 {
-  if ((Handle == nullptr) || (*Handle != nullptr)) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_LOADED_IMAGE_PROTOCOL *Self = nullptr;
-  EFI_STATUS Status = gBS->HandleProtocol(gImageHandle, &gEfiLoadedImageProtocolGuid, reinterpret_cast<VOID **>(&Self));
+  EFI_STATUS Status = LoadImageFromOwnVolume(&gZrRamDiskFsDriverFileGuid, Handle);
   if (EFI_ERROR(Status)) {
-    return Status;
-  }
-  MEDIA_FW_VOL_FILEPATH_DEVICE_PATH FileNode;
-  EfiInitializeFwVolDevicepathNode(&FileNode, &gZrRamDiskFsDriverFileGuid);
-  Zr::PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Path(AppendDevicePathNode(
-    DevicePathFromHandle(Self->DeviceHandle), reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&FileNode)));
-  if (!Path) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Status = gBS->LoadImage(TRUE, gImageHandle, Path.Get(), nullptr, 0, Handle);
-  if (EFI_ERROR(Status)) {
-    *Handle = nullptr;
     return Status;
   }
   Zr::PoolPtr<CHAR16> Options;
@@ -154,7 +138,7 @@ EFI_STATUS BuildUploadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url)
 {
   *Url = nullptr;
   Zr::PoolPtr<CHAR16> Target(
-    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), kUrlChars));
+    FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), kUrlChars));
   if (!Target) {
     return EFI_OUT_OF_RESOURCES;
   }
@@ -173,9 +157,9 @@ EFI_STATUS BuildUploadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url)
   SecretText<CHAR16> User;
   SecretText<CHAR16> Password;
   SecretText<CHAR16> Stored(
-    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser)), kUrlChars));
+    FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser)), kUrlChars));
   SecretText<CHAR16> StoredPassword(
-    FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword)), kUrlChars));
+    FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword)), kUrlChars));
   if (!Stored || !StoredPassword) {
     return EFI_OUT_OF_RESOURCES;
   }
@@ -211,7 +195,7 @@ EFI_STATUS GetDownloadUrl(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, CHAR8 **Url,
   *Url = nullptr;
   if (Settings->CustomDownload != 0) {
     Zr::PoolPtr<CHAR16> Custom(
-      FieldCopy(SettingsField(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, DownloadUrl)), kUrlChars));
+      FieldCopy(FieldAt(Settings, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, DownloadUrl)), kUrlChars));
     if (!Custom) {
       return EFI_OUT_OF_RESOURCES;
     }

@@ -76,9 +76,6 @@ EFI_STATUS ReadLastExecutionData(ZR_REMOTE_DIAGNOSTICS_RESULT **Record);
 EFI_STATUS WriteLastExecutionData(ZR_REMOTE_DIAGNOSTICS_RESULT *Record);
 EFI_STATUS IsDiagnosticsDue(BOOLEAN *Due);
 
-/// A text field of a settings record, by its offset.
-UINT8 *SettingsField(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, UINTN Offset);
-
 //
 // Dialogs and strings.
 //

@@ -2,7 +2,11 @@
   Pure rules of the remote diagnostics.
 **/
 
+extern "C" {
+#include <Protocol/NetworkClient.h>
 #include <Protocol/RemoteDiagnostics.h>
+}
+#include "RemoteDiagStrings.h"
 #include "RunRules.h"
 
 namespace Diag {
@@ -15,15 +19,20 @@ struct CodeText {
   EFI_STRING_ID Id;
 };
 
-// String ids of the package (RemoteDiagStrings.h holds the same numbers).
 constexpr CodeText kCodeTexts[] = {
-  {ZR_DIAG_STATUS_NOT_EFI_APP, 38},      {ZR_DIAG_STATUS_NOT_SIGNED, 39},     {ZR_DIAG_STATUS_BAD_SIGNATURE, 40},
-  {ZR_DIAG_STATUS_NO_TEST_CONFIG, 41},   {ZR_DIAG_STATUS_NO_LOGS, 42},        {ZR_DIAG_STATUS_NO_MAIL_ADDRESS, 43},
-  {ZR_DIAG_STATUS_NOT_TAR, 48},          {ZR_DIAG_STATUS_NO_FTP_LOGIN, 49},   {ZR_DIAG_STATUS_CANCELLED, 50},
-  {ZR_DIAG_STATUS_BAD_DOWNLOAD_URL, 53}, {ZR_DIAG_STATUS_BAD_UPLOAD_URL, 52},
+  {ZR_DIAG_STATUS_NOT_EFI_APP, Text::kCodeNotEfiApp},
+  {ZR_DIAG_STATUS_NOT_SIGNED, Text::kCodeNotSigned},
+  {ZR_DIAG_STATUS_BAD_SIGNATURE, Text::kCodeBadSignature},
+  {ZR_DIAG_STATUS_NO_TEST_CONFIG, Text::kCodeNoTestConfig},
+  {ZR_DIAG_STATUS_NO_LOGS, Text::kCodeNoLogs},
+  {ZR_DIAG_STATUS_NO_MAIL_ADDRESS, Text::kCodeNoMailAddress},
+  {ZR_DIAG_STATUS_NOT_TAR, Text::kCodeNotTar},
+  {ZR_DIAG_STATUS_NO_FTP_LOGIN, Text::kCodeNoFtpLogin},
+  {ZR_DIAG_STATUS_CANCELLED, Text::kCodeCancelled},
+  {ZR_DIAG_STATUS_BAD_DOWNLOAD_URL, Text::kCodeBadDownloadUrl},
+  {ZR_DIAG_STATUS_BAD_UPLOAD_URL, Text::kCodeBadUploadUrl},
 };
 
-constexpr UINT64 kNetworkFamily = 0xC000000000010000ULL;
 constexpr UINT64 kPlainErrorLimit = 0xBFFFFFFFFFFFFFFFULL;
 
 }  // namespace
@@ -72,7 +81,7 @@ ResultSource ClassifyResult(EFI_STATUS Status)
   if ((Code & ZR_DIAG_STATUS_FAMILY) == ZR_DIAG_STATUS_FAMILY) {
     return ResultSource::Table;
   }
-  if ((Code & kNetworkFamily) == kNetworkFamily) {
+  if ((Code & ZR_NET_STATUS_PREFIX) == ZR_NET_STATUS_PREFIX) {
     return ResultSource::NetworkClient;
   }
   return ResultSource::Internal;

@@ -56,11 +56,6 @@ VOID SettingsCopy::Reset()
   }
 }
 
-UINT8 *SettingsField(ZR_REMOTE_DIAGNOSTICS_SETTINGS *Settings, UINTN Offset)
-{
-  return reinterpret_cast<UINT8 *>(Settings) + Offset;
-}
-
 EFI_STATUS ReadSettings(SettingsCopy &Settings)
 {
   return ReadRecord(DIAG_SETTINGS_NAME, sizeof(ZR_REMOTE_DIAGNOSTICS_SETTINGS), Settings.Slot());

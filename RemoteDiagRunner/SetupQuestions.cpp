@@ -127,7 +127,7 @@ EFI_STATUS EditTextSetting(ZR_QUESTION_CALLBACK_BLOCK *Block, const TextQuestion
   if (EFI_ERROR(ReadBrowserSettings(Settings))) {
     return EFI_NOT_FOUND;
   }
-  UINT8 *Field = SettingsField(Settings.Get(), Question.FieldOffset);
+  UINT8 *Field = FieldAt(Settings.Get(), Question.FieldOffset);
   Zr::PoolPtr<CHAR16> Current(FieldCopy(Field, kUrlChars));
   if (!Current) {
     return EFI_OUT_OF_RESOURCES;
@@ -194,7 +194,7 @@ EFI_STATUS EFIAPI OnUploadPassword(ZR_QUESTION_CALLBACK_BLOCK *Block)
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  UINT8 *Field = SettingsField(Settings.Get(), OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword));
+  UINT8 *Field = FieldAt(Settings.Get(), OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword));
   const BOOLEAN Stored = FieldLength(Field, kUrlChars) != 0;
 
   // The dialog tells only whether a password is stored; the entry is hidden.

@@ -23,13 +23,13 @@ namespace Touchpad {
 namespace {
 
 constexpr UINTN kSkipFirstPauseUs = 250'000;
+constexpr UINTN kSkipStepPauseUs = 750'000;
 
 /// A warning: no error, and not plain success.
 BOOLEAN IsWarning(EFI_STATUS Status)
 {
   return !EFI_ERROR(Status) && (Status != EFI_SUCCESS);
 }
-constexpr UINTN kSkipStepPauseUs = 750'000;
 
 /// The payload of an image handed over by the manager, with room for its version.
 BOOLEAN PayloadOf(ZR_UPDATE_IMAGE_HEADER *Image, VOID **Payload, UINTN *Size)
@@ -64,11 +64,37 @@ EFI_STATUS PrepareVendor(const Vendor &Row)
   return Status;
 }
 
-EFI_STATUS WriteImage(const Vendor &Row, VOID *Payload, UINTN Size)
+/// The driver, the FMP instance and the versions, up to the downgrade
+/// rule. The 06CB driver keeps the version it registered with as current;
+/// the 04F3 driver takes the stored record's.
+EFI_STATUS BeginUpdate(const Vendor &Row, VOID *Payload, BOOLEAN RecordVersionIsCurrent)
+{
+  EFI_STATUS Status = PrepareVendor(Row);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  if (!EFI_ERROR(AccessClickPadDeviceInfo(TRUE))) {
+    if (RecordVersionIsCurrent) {
+      gTouchpad.CurrentVersion = gTouchpad.Record.Version;
+    }
+    SetVersionText(&gTouchpad.CurrentText, gTouchpad.Record.Version);
+  }
+  gTouchpad.NewVersion = PayloadVersion(Payload);
+  SetVersionText(&gTouchpad.NewText, gTouchpad.NewVersion);
+  // No downgrade; an equal version is written again.
+  return (gTouchpad.NewVersion < gTouchpad.CurrentVersion) ? EFI_UNSUPPORTED : EFI_SUCCESS;
+}
+
+/// The attempt told to the manager once the image passed its check.
+VOID ReportAttempt(const Vendor &Row)
 {
   gTouchpad.Manager->ReportUpdateStatus(Row.ImageGuid, gTouchpad.NewVersion, ZR_LAST_ATTEMPT_UNSUCCESSFUL,
                                         gTouchpad.CurrentVersion);
   SetDeviceUpdateProgressTexts(&gZrClickPadStringsGuid, gTouchpad.CurrentText, gTouchpad.NewText);
+}
+
+EFI_STATUS WriteImage(VOID *Payload, UINTN Size)
+{
   CHAR16 *AbortReason = nullptr;
   EFI_STATUS Status =
     gTouchpad.Fmp->SetImage(gTouchpad.Fmp, 1, Payload, Size, nullptr, ShowDeviceUpdateProgress, &AbortReason);
@@ -143,18 +169,9 @@ EFI_STATUS DisconnectTouchpadI2c()
 EFI_STATUS UpdateClickPad04F3(VOID *Payload, UINTN Size)
 {
   const Vendor &Row = *FindVendor(kVendor04F3);
-  EFI_STATUS Status = PrepareVendor(Row);
+  EFI_STATUS Status = BeginUpdate(Row, Payload, TRUE);
   if (EFI_ERROR(Status)) {
     return Status;
-  }
-  if (!EFI_ERROR(AccessClickPadDeviceInfo(TRUE))) {
-    gTouchpad.CurrentVersion = gTouchpad.Record.Version;
-    SetVersionText(&gTouchpad.CurrentText, gTouchpad.CurrentVersion);
-  }
-  gTouchpad.NewVersion = PayloadVersion(Payload);
-  SetVersionText(&gTouchpad.NewText, gTouchpad.NewVersion);
-  if (gTouchpad.NewVersion < gTouchpad.CurrentVersion) {
-    return EFI_UNSUPPORTED;
   }
   UINT32 Updatable = 0;
   Status = gTouchpad.Fmp->CheckImage(gTouchpad.Fmp, 1, Payload, Size, &Updatable);
@@ -164,7 +181,8 @@ EFI_STATUS UpdateClickPad04F3(VOID *Payload, UINTN Size)
   if (!Accepted) {
     return EFI_UNSUPPORTED;
   }
-  Status = WriteImage(Row, Payload, Size);
+  ReportAttempt(Row);
+  Status = WriteImage(Payload, Size);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -174,17 +192,9 @@ EFI_STATUS UpdateClickPad04F3(VOID *Payload, UINTN Size)
 EFI_STATUS UpdateClickPad06CB(VOID *Payload, UINTN Size)
 {
   const Vendor &Row = *FindVendor(kVendor06CB);
-  EFI_STATUS Status = PrepareVendor(Row);
+  EFI_STATUS Status = BeginUpdate(Row, Payload, FALSE);
   if (EFI_ERROR(Status)) {
     return Status;
-  }
-  if (!EFI_ERROR(AccessClickPadDeviceInfo(TRUE))) {
-    SetVersionText(&gTouchpad.CurrentText, gTouchpad.Record.Version);
-  }
-  gTouchpad.NewVersion = PayloadVersion(Payload);
-  SetVersionText(&gTouchpad.NewText, gTouchpad.NewVersion);
-  if (gTouchpad.NewVersion < gTouchpad.CurrentVersion) {
-    return EFI_UNSUPPORTED;
   }
   UINT32 Updatable = 0;
   Status = gTouchpad.Fmp->CheckImage(gTouchpad.Fmp, 1, Payload, Size, &Updatable);
@@ -195,10 +205,9 @@ EFI_STATUS UpdateClickPad06CB(VOID *Payload, UINTN Size)
       ((Updatable & kUpdatableVendorBit) == 0)) {
     return EFI_UNSUPPORTED;
   }
+  ReportAttempt(Row);
   if (Updatable == kUpdatableSkipWrite) {
-    gTouchpad.Manager->ReportUpdateStatus(Row.ImageGuid, gTouchpad.NewVersion, ZR_LAST_ATTEMPT_UNSUCCESSFUL,
-                                          gTouchpad.CurrentVersion);
-    SetDeviceUpdateProgressTexts(&gZrClickPadStringsGuid, gTouchpad.CurrentText, gTouchpad.NewText);
+    // This answer of the vendor's check writes nothing; the progress is shown as for a write.
     gBS->Stall(kSkipFirstPauseUs);
     ShowDeviceUpdateProgress(50);
     gBS->Stall(kSkipStepPauseUs);
@@ -206,7 +215,7 @@ EFI_STATUS UpdateClickPad06CB(VOID *Payload, UINTN Size)
     gBS->Stall(kSkipStepPauseUs);
   } else {
     DisconnectTouchpadI2c();
-    Status = WriteImage(Row, Payload, Size);
+    Status = WriteImage(Payload, Size);
     if (EFI_ERROR(Status)) {
       return Status;
     }

@@ -181,6 +181,11 @@ EFI_STATUS EFIAPI ReadFileFromVolume(EFI_HANDLE Handle, CONST CHAR16 *FileName, 
                                      UINTN MaxSize);
 EFI_STATUS EFIAPI WriteFileToVolume(EFI_FILE_PROTOCOL *Root, CONST CHAR16 *FileName, CONST VOID *Data, UINTN Size);
 
+/// Loads (does not start) the file FileGuid of the own image's firmware
+/// volume, with this image as parent. *ImageHandle must be NULL on entry; it
+/// holds the loaded image afterwards (NULL when it could not be loaded).
+EFI_STATUS EFIAPI LoadImageFromOwnVolume(CONST EFI_GUID *FileGuid, EFI_HANDLE *ImageHandle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,3 +24,27 @@ zr_add_host_test(PostErrorLogTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ManufacturingLogTest.cpp
   LIBRARIES PostErrorManufacturingLog PostErrorDxeCore PostErrorBufferWriterLib
   INF PostErrorDxe/PostErrorDxe.inf)
+
+# The texts of error codes, with the string ids of the driver's package.
+set(PostErrorStrDefs "${ZR_GENERATED}/PostErrorDxeStrDefs.h")
+zr_host_autogen(strings "${PostErrorStrDefs}" "${ZR_ROOT}/PostErrorDxe/PostErrorDxeStrings.uni")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/PostErrorDxe/PostErrorDxeStrings.uni")
+add_library(PostErrorMessageText STATIC
+  "${ZR_ROOT}/PostErrorDxe/MessageText.cpp"
+  "${ZR_ROOT}/PostErrorDxe/RecordText.cpp")
+target_link_libraries(PostErrorMessageText PUBLIC ZrHostFlags PostErrorDxeCore)
+target_compile_options(PostErrorMessageText PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${PostErrorStrDefs}"
+  ${ZR_PRODUCT_WARNINGS})
+
+function(zr_post_error_libraries)
+  if(NOT TARGET ZrCommonLib)
+    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zr_post_error_libraries)
+
+zr_add_host_test(PostErrorTextTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageTextTest.cpp
+  LIBRARIES PostErrorMessageText ZrCommonLib
+  INF PostErrorDxe/PostErrorDxe.inf)
+target_compile_options(PostErrorTextTest PRIVATE "SHELL:-include ${PostErrorStrDefs}")

@@ -127,9 +127,9 @@ protected:
                                           std::u16string_view Password = u"")
   {
     ZR_REMOTE_DIAGNOSTICS_SETTINGS Record = {};
-    PutText(Diag::SettingsField(&Record, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), UploadUrl);
-    PutText(Diag::SettingsField(&Record, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser)), User);
-    PutText(Diag::SettingsField(&Record, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword)), Password);
+    PutText(Diag::FieldAt(&Record, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUrl)), UploadUrl);
+    PutText(Diag::FieldAt(&Record, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadUser)), User);
+    PutText(Diag::FieldAt(&Record, OFFSET_OF(ZR_REMOTE_DIAGNOSTICS_SETTINGS, UploadPassword)), Password);
     return Record;
   }
 

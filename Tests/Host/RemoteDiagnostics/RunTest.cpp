@@ -106,6 +106,16 @@ TEST_F(RunTest, AutomaticRunCancelledAtItsPromptStillRecordsAndResetsWarm)
   EXPECT_EQ(Diag::gMessageTimeout, 0);
 }
 
+TEST_F(RunTest, RunWithoutItsProgressBoxIsNotRecordedAsSuccess)
+{
+  Fw().Fail({"Dialog.ShowDialog", EFI_OUT_OF_RESOURCES});
+  Fw().Platform().Answer({EFI_SUCCESS, ZR_BUTTON_OK});
+  EXPECT_EQ(Run(), EFI_SUCCESS);
+  EXPECT_EQ(FakeStack::Starts, 0u) << "nothing runs without its box";
+  EXPECT_EQ(std::get<0>(StoredResult()), static_cast<UINT64>(EFI_OUT_OF_RESOURCES));
+  EXPECT_EQ(Fw().Platform().DialogCalls().back().Lines[0], u"Status of last attempt to execute: ZR Internal Error.");
+}
+
 TEST_F(RunTest, ResultTextsOfEachFamily)
 {
   struct Case {

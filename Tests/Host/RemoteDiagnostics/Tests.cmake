@@ -3,13 +3,18 @@ if(NOT TARGET ZrTimeLib)
   zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
 endif()
 
+# The string ids of the driver's package, as its build makes them.
+set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
+zr_host_autogen(strings "${DiagStrDefs}" "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
+
 # The driver's pure parts: texts, URLs, names and run rules.
 add_library(RemoteDiagParts STATIC
   "${ZR_ROOT}/RemoteDiagRunner/DiagText.cpp"
   "${ZR_ROOT}/RemoteDiagRunner/RunRules.cpp")
 target_link_libraries(RemoteDiagParts PUBLIC ZrHostFlags)
 target_include_directories(RemoteDiagParts PUBLIC "${ZR_ROOT}/RemoteDiagRunner")
-target_compile_options(RemoteDiagParts PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+target_compile_options(RemoteDiagParts PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${DiagStrDefs}" ${ZR_PRODUCT_WARNINGS})
 
 zr_add_host_test(RemoteDiagnosticsTest
   SOURCES
@@ -19,19 +24,7 @@ zr_add_host_test(RemoteDiagnosticsTest
   LIBRARIES RemoteDiagParts ZrTimeLib
   INF RemoteDiagRunner/RemoteDiagRunner.inf)
 
-# The driver without its entry point, with the string ids of its package.
-set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
-file(STRINGS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni" DiagUniLines REGEX "^#string ")
-set(DiagDefs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
-set(DiagId 2)
-foreach(Line IN LISTS DiagUniLines)
-  string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
-  string(APPEND DiagDefs "#define ${Name} ${DiagId}\n")
-  math(EXPR DiagId "${DiagId} + 1")
-endforeach()
-file(WRITE "${DiagStrDefs}" "${DiagDefs}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
-
+# The driver without its entry point.
 set(DiagDriverSources)
 foreach(Source DiagDialogs DiagnosticsRun ExecuteDiagnostics LogUpload ModuleState Settings SetupQuestions VolumeFiles)
   list(APPEND DiagDriverSources "${ZR_ROOT}/RemoteDiagRunner/${Source}.cpp")

@@ -274,6 +274,51 @@ TEST_F(TouchpadUpdateTest, ImagesThatCannotBeUsedAreIgnored)
   EXPECT_TRUE(Reports.empty());
 }
 
+// What the vendor's check says decides the write: 0x06CB also takes an image
+// marked invalid when its own bit 16 is set, and writes nothing for 0x10002.
+TEST_F(TouchpadUpdateTest, EachVendorFollowsItsOwnCheckRule)
+{
+  struct Row {
+    UINT16 Vendor;
+    UINT32 Updatable;
+    UINTN Writes;
+    BOOLEAN Updated;
+  };
+  const Row Rows[] = {
+    {Touchpad::kVendor04F3, 0, 1, TRUE},
+    {Touchpad::kVendor04F3, IMAGE_UPDATABLE_INVALID_OLD, 0, FALSE},
+    {Touchpad::kVendor04F3, IMAGE_UPDATABLE_INVALID | Touchpad::kUpdatableVendorBit, 0, FALSE},
+    {Touchpad::kVendor06CB, IMAGE_UPDATABLE_INVALID, 0, FALSE},
+    {Touchpad::kVendor06CB, IMAGE_UPDATABLE_INVALID_OLD | Touchpad::kUpdatableVendorBit, 1, TRUE},
+    {Touchpad::kVendor06CB, Touchpad::kUpdatableSkipWrite, 0, TRUE},
+  };
+  for (const Row &Case : Rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << Case.Vendor << " updatable " << Case.Updatable);
+    const EFI_GUID &Guid = *Touchpad::FindVendor(Case.Vendor)->ImageGuid;
+    SetRecord({Case.Vendor, 0x15000000, 0});
+    SetVendor(Case.Vendor);
+    Touchpad::OnClickPadVidPid(nullptr, nullptr);
+    Touchpad::gTouchpad.Fmp = nullptr;
+    Touchpad::gTouchpad.FmpDriverImage = nullptr;
+    Touchpad::gTouchpad.ResetRequired = FALSE;
+    Updatable = Case.Updatable;
+    SetImages = 0;
+    Reports.clear();
+
+    EXPECT_EQ(Deliver(Case.Vendor, Image(Guid, 0x15000100)), EFI_SUCCESS);
+    EXPECT_EQ(SetImages, Case.Writes);
+    EXPECT_EQ(StoredVersion(), Case.Updated ? 0x15000100u : 0x15000000u);
+    EXPECT_EQ(Touchpad::gTouchpad.ResetRequired, Case.Updated);
+    // The manager hears of an attempt only once the image passed the check.
+    ASSERT_EQ(Reports.size(), Case.Updated ? 2u : 0u);
+    if (Case.Updated) {
+      EXPECT_EQ(Reports[0].Status, ZR_LAST_ATTEMPT_UNSUCCESSFUL);
+      EXPECT_EQ(Reports[1].Status, ZR_LAST_ATTEMPT_SUCCESS);
+      EXPECT_EQ(Reports[1].Current, 0x15000100u);
+    }
+  }
+}
+
 TEST_F(TouchpadUpdateTest, PackageWalkStopsAtEntriesThatDoNotFit)
 {
   const EFI_GUID Wanted = gZrClickPadImageGuid06CB;
