@@ -11,3 +11,31 @@ zr_add_host_test(RadioPolicyTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RadioTablesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RadioStateTest.cpp
   LIBRARIES RadioPolicyCore
   INF RadioPolicy/RadioPolicy.inf)
+
+# The driver around them, with the string ids of its package.
+set(RadioStrDefs "${ZR_GENERATED}/RadioPolicyStrDefs.h")
+file(STRINGS "${ZR_ROOT}/RadioPolicy/RadioPolicyStrings.uni" RadioUniLines REGEX "^#string ")
+set(RadioDefs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
+set(RadioId 2)
+foreach(Line IN LISTS RadioUniLines)
+  string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
+  string(APPEND RadioDefs "#define ${Name} ${RadioId}\n")
+  math(EXPR RadioId "${RadioId} + 1")
+endforeach()
+file(WRITE "${RadioStrDefs}" "${RadioDefs}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RadioPolicy/RadioPolicyStrings.uni")
+
+add_library(RadioPolicyDriver STATIC
+  "${ZR_ROOT}/RadioPolicy/RadioApply.cpp"
+  "${ZR_ROOT}/RadioPolicy/RadioHardware.cpp"
+  "${ZR_ROOT}/RadioPolicy/RadioPolicyEntry.cpp"
+  "${ZR_ROOT}/RadioPolicy/RadioVariables.cpp"
+  "${ZR_ROOT}/RadioPolicy/WwanSlot.cpp")
+target_link_libraries(RadioPolicyDriver PUBLIC ZrHostFlags RadioPolicyCore)
+target_compile_options(RadioPolicyDriver PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${RadioStrDefs}"
+  ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(RadioDriverTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RadioDriverTest.cpp
+  LIBRARIES RadioPolicyDriver RadioPolicyCore EcRamAccessLib GpioPadAccessLib ZrCommonLib
+  INF RadioPolicy/RadioPolicy.inf)
