@@ -6,11 +6,15 @@
 
 #include <FakeFirmware/FakeFirmware.h>
 
+#include <optional>
+
 #include "CameraFwUpdate.h"
 #include "CameraUsbDevice.h"
 
 extern "C" {
+#include <Library/BaseMemoryLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
+#include <Protocol/SetupFormsetHandle.h>
 }
 
 namespace {
@@ -87,6 +91,83 @@ TEST_F(CameraInventoryTest, VersionTexts)
     EXPECT_EQ(Zr::Host::Text(Text), Case.Text);
     gBS->FreePool(Text);
   }
+}
+
+/// The EDK II text of a device path prints through a node copy that it never checks.
+const std::vector<std::string> kPathText = {"UefiDevicePathLib/DevicePathToText.c"};
+
+/// The camera list lives as long as the driver.
+std::vector<const void *> CameraList()
+{
+  std::vector<const void *> Kept;
+  for (const void *Block : Zr::Host::Fw().BlocksAllocatedIn(0, "InventoryUsbCameras")) {
+    if (Zr::Host::Fw().Block(Block)->Size == sizeof(Camera::CameraListEntry)) {
+      Kept.push_back(Block);
+    }
+  }
+  return Kept;
+}
+
+EFI_HII_HANDLE gMainForms = nullptr;
+
+EFI_HII_HANDLE EFIAPI Formset(EFI_GUID *Guid)
+{
+  return CompareGuid(Guid, &gZrMainFormsetGuid) ? gMainForms : nullptr;
+}
+
+TEST_F(CameraInventoryTest, EveryAllocationOfTheInventoryAndTheSetupTextRefusedInTurn)
+{
+  CameraTest::CameraUsbDevice Front;
+  Front.Isp->DeviceRelease = 0x0A1F;
+  Front.Install(0x14, 0, 3);
+  ASSERT_FALSE(HasFatalFailure());
+  // Success or not, a camera that is recorded is recorded with its identity.
+  auto Recorded = [this](EFI_STATUS, BOOLEAN) {
+    std::vector<UINT8> Info = Read(u"CameraInfo");
+    if (Info.size() == sizeof(Camera::CameraInfoEntry)) {
+      Camera::CameraInfoEntry Entry;
+      std::memcpy(&Entry, Info.data(), sizeof Entry);
+      UINT32 Version = Entry.Version;
+      EXPECT_EQ(Version, 0x0A1Fu);
+    }
+  };
+  EXPECT_GT(SweepAllocationFailuresApart({"inventory",
+                                          [] {
+                                            Camera::OnCameraInventoryPoint(nullptr, nullptr);
+                                            return EFI_SUCCESS;
+                                          },
+                                          Recorded,
+                                          CameraList,
+                                          {},
+                                          kPathText}),
+            3u);
+
+  Fw().SetPlatformLang("en-US");
+  gMainForms = Fw().Hii().AddStrings(gZrMainFormsetGuid, {{"en-US", {u"English", u"Main", u"CAMERA"}}});
+  ZR_SETUP_FORMSET_HANDLE_PROTOCOL Forms = {Formset};
+  EFI_HANDLE Handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&Handle, &gZrSetupFormsetHandleProtocolGuid, EFI_NATIVE_INTERFACE, &Forms),
+            EFI_SUCCESS);
+  auto Shown = [](EFI_STATUS, BOOLEAN Refused) {
+    std::optional<std::u16string> Text = Zr::Host::Fw().Hii().String(gMainForms, 3, "en-US");
+    ASSERT_TRUE(Text.has_value());
+    if (!Refused) {
+      EXPECT_EQ(*Text, u"0A1F");
+    } else {
+      // The version kept from earlier in the boot (none here: 0000) when the inventory found nothing.
+      EXPECT_TRUE((*Text == u"0A1F") || (*Text == u"0000") || (*Text == u"CAMERA")) << "a version or the placeholder";
+    }
+  };
+  EXPECT_GT(SweepAllocationFailuresApart({"setup text",
+                                          [] {
+                                            Camera::OnSetupEntry(nullptr, nullptr);
+                                            return EFI_SUCCESS;
+                                          },
+                                          Shown,
+                                          CameraList,
+                                          {},
+                                          kPathText}),
+            3u);
 }
 
 }  // namespace
