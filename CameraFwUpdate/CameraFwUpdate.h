@@ -75,6 +75,10 @@ BOOLEAN IsCameraListed(EFI_DEVICE_PATH_PROTOCOL *Path);
 VOID FreeCameraList();
 VOID WriteCameraVersionText(CONST CHAR16 *Text);
 EFI_STATUS WriteCameraInfo(CONST VOID *Data, UINTN Size);
+/// CameraInfo as stored (Size: its bytes); a record without a whole first entry is unreadable.
+EFI_STATUS ReadCameraInfo(CameraInfoEntry (&Entries)[kMaxCameras], UINTN *Size);
+/// The Camera record; one of another size is unreadable.
+EFI_STATUS ReadCameraRecord(DeviceFirmwareRecord *Record);
 /// Entry 0 of CameraInfo := {Method, Version}, when the record is there.
 VOID RewriteCameraInfo(UINT8 Method, UINT32 Version);
 VOID EFIAPI OnCameraInventoryPoint(EFI_EVENT Event, VOID *Context);

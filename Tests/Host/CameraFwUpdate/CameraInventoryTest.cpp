@@ -78,6 +78,25 @@ TEST_F(CameraInventoryTest, NoCameraIsRecordedAsAbsent)
   EXPECT_TRUE(Read(u"Camera").empty());
 }
 
+TEST_F(CameraInventoryTest, ShortRecordsAreWrittenAgainWhole)
+{
+  CameraTest::CameraUsbDevice Front;
+  Front.Isp->DeviceRelease = 0x0A1F;
+  Front.Install(0x14, 0, 3);
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr UINT32 kAttributes =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  const UINT8 Short[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+  Fw().PutVariable(u"Camera", gZrDeviceFirmwareRecordGuid, kAttributes, Short, sizeof Short);
+  Fw().PutVariable(u"CameraInfo", gZrDeviceFirmwareRecordGuid, kAttributes, Short, 4);
+  Camera::OnCameraInventoryPoint(nullptr, nullptr);
+  const UINT32 Whole[3] = {1, 0, 0x0A1F};
+  std::vector<UINT8> Record = Read(u"Camera");
+  EXPECT_EQ(Record,
+            std::vector<UINT8>(reinterpret_cast<const UINT8 *>(Whole), reinterpret_cast<const UINT8 *>(Whole) + 12));
+  EXPECT_EQ(Read(u"CameraInfo").size(), sizeof(Camera::CameraInfoEntry));
+}
+
 TEST_F(CameraInventoryTest, VersionTexts)
 {
   struct Row {
