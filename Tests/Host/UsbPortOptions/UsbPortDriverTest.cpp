@@ -190,6 +190,27 @@ TEST_F(UsbPortDriverTest, TheBoardsPortsGetTheirWordsCheckboxesAndTable)
   EXPECT_EQ(Tables[0].Row[4].AdvancedStringId, 0);
 }
 
+TEST_F(UsbPortDriverTest, TheImplementationRecordIsWrittenOnlyWhenItChanges)
+{
+  ASSERT_EQ(UsbPortOptionsMain(gImageHandle, gST), EFI_SUCCESS);
+  EXPECT_EQ(Fw().CallCount("SetVariable", "ExUsbPortImplementation"), 1u);
+  ZR_EX_USB_PORT_IMPLEMENTATION Record = {};
+  UINTN Size = sizeof Record;
+  UINT32 Attributes = 0;
+  ASSERT_EQ(
+    gRT->GetVariable(MutableText(u"ExUsbPortImplementation"_c16), &gZrSetupVariableGuid, &Attributes, &Size, &Record),
+    EFI_SUCCESS);
+  EXPECT_EQ(Attributes, kNvBsRt);
+  EXPECT_EQ(Record.PortCount[0], 3);
+
+  // The next boot finds the same record; one port more writes it again.
+  UsbPorts::UpdateUsbPortImplementation(1);
+  EXPECT_EQ(Fw().CallCount("SetVariable", "ExUsbPortImplementation"), 1u);
+  ZR_HOST_PCD(PcdUsbRearPortCount) = 2;
+  UsbPorts::UpdateUsbPortImplementation(1);
+  EXPECT_EQ(Fw().CallCount("SetVariable", "ExUsbPortImplementation"), 2u);
+}
+
 TEST_F(UsbPortDriverTest, EveryAllocationOfTheEntryAndTheRefreshRefusedInTurn)
 {
   EXPECT_GT(SweepAllocationFailuresApart(Flow("entry", [] { return UsbPortOptionsMain(gImageHandle, gST); })), 10u);
