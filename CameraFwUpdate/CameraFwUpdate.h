@@ -98,6 +98,12 @@ EFI_STATUS ReadFmpCameraVersion();
 EFI_STATUS UpdateCameraDirect(ZR_UPDATE_IMAGE_HEADER *Entry, UINTN Available);
 EFI_STATUS StartVendorFmpDriver();
 VOID BroadcastCameraUpdated();
+/// Before a write: the progress texts, and "unsuccessful" with the manager until it succeeds.
+VOID BeginCameraUpdate(CONST EFI_GUID &Device);
+/// An image of the running version is not written: the progress runs to 100 % in 5 % steps.
+VOID ShowUnchangedProgress();
+/// After the write: success with the new version, the signal, and CameraInfo entry 0 rewritten.
+EFI_STATUS CompleteCameraUpdate(CONST EFI_GUID &Device, UINT8 Method);
 VOID InstallPendingWorkMarker();
 
 /// The 256-bit key set of the image signer, from the build settings.
