@@ -150,16 +150,20 @@ TEST_F(CameraInventoryTest, EveryAllocationOfTheInventoryAndTheSetupTextRefusedI
       EXPECT_EQ(Version, 0x0A1Fu);
     }
   };
-  EXPECT_GT(SweepAllocationFailuresApart({"inventory",
-                                          [] {
-                                            Camera::OnCameraInventoryPoint(nullptr, nullptr);
-                                            return EFI_SUCCESS;
-                                          },
-                                          Recorded,
-                                          CameraList,
-                                          {},
-                                          kPathText}),
-            3u);
+  // A notify function of the driver as a flow; what the camera list keeps stays.
+  auto Notify = [](const char *Name, EFI_EVENT_NOTIFY Function,
+                   std::function<void(EFI_STATUS, BOOLEAN)> Check) -> Zr::Host::AllocationFlow {
+    return {Name,
+            [Function] {
+              Function(nullptr, nullptr);
+              return EFI_SUCCESS;
+            },
+            Check,
+            CameraList,
+            {},
+            kPathText};
+  };
+  EXPECT_GT(SweepAllocationFailuresApart(Notify("inventory", Camera::OnCameraInventoryPoint, Recorded)), 3u);
 
   Fw().SetPlatformLang("en-US");
   gMainForms = Fw().Hii().AddStrings(gZrMainFormsetGuid, {{"en-US", {u"English", u"Main", u"CAMERA"}}});
@@ -177,16 +181,7 @@ TEST_F(CameraInventoryTest, EveryAllocationOfTheInventoryAndTheSetupTextRefusedI
       EXPECT_TRUE((*Text == u"0A1F") || (*Text == u"0000") || (*Text == u"CAMERA")) << "a version or the placeholder";
     }
   };
-  EXPECT_GT(SweepAllocationFailuresApart({"setup text",
-                                          [] {
-                                            Camera::OnSetupEntry(nullptr, nullptr);
-                                            return EFI_SUCCESS;
-                                          },
-                                          Shown,
-                                          CameraList,
-                                          {},
-                                          kPathText}),
-            3u);
+  EXPECT_GT(SweepAllocationFailuresApart(Notify("setup text", Camera::OnSetupEntry, Shown)), 3u);
 }
 
 }  // namespace

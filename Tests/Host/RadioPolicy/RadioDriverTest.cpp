@@ -59,35 +59,9 @@ struct UsbDevice {
   {
     std::memset(&UsbIo, 0, sizeof UsbIo);
     UsbIo.UsbGetDeviceDescriptor = Descriptor;
-    // PciRoot(0)/Pci(0x14,0)/USB(Port,0): the port service reads the port from the last node.
-    Path = {ACPI_DEVICE_PATH,
-            ACPI_DP,
-            12,
-            0,
-            0xD0,
-            0x41,
-            0x03,
-            0x0A,
-            0,
-            0,
-            0,
-            0,
-            HARDWARE_DEVICE_PATH,
-            HW_PCI_DP,
-            6,
-            0,
-            0,
-            0x14,
-            MESSAGING_DEVICE_PATH,
-            MSG_USB_DP,
-            6,
-            0,
-            Port,
-            0,
-            END_DEVICE_PATH_TYPE,
-            END_ENTIRE_DEVICE_PATH_SUBTYPE,
-            4,
-            0};
+    // USB(Port,0) alone: the port service reads the port from the USB node.
+    Path = {MESSAGING_DEVICE_PATH,          MSG_USB_DP, 6, 0, Port, 0, END_DEVICE_PATH_TYPE,
+            END_ENTIRE_DEVICE_PATH_SUBTYPE, 4,          0};
   }
 
   VOID Install()
@@ -102,9 +76,9 @@ class RadioDriverTest : public FirmwareTest {
 protected:
   static inline RadioDriverTest *Current = nullptr;
   std::vector<UINT8> Area = std::vector<UINT8>(sizeof(ZR_PLATFORM_DATA_AREA), 0);
-  ZR_GPIO_CONTROL_PROTOCOL Gpio = {};
-  ZR_USB_PORT_CONTROL_PROTOCOL Ports = {};
-  ZR_QUESTION_CALLBACK_REGISTRY_PROTOCOL Registry = {};
+  ZR_GPIO_CONTROL_PROTOCOL Gpio = {SetPad, GetPad};
+  ZR_USB_PORT_CONTROL_PROTOCOL Ports = {nullptr, PortOf, nullptr, SetPort};
+  ZR_QUESTION_CALLBACK_REGISTRY_PROTOCOL Registry = {Register};
   std::vector<std::pair<UINT16, UINT8>> PortWords;
   std::vector<UINTN> Questions;
   ZR_QUESTION_HANDLER Handler = nullptr;
@@ -153,11 +127,6 @@ protected:
   {
     FirmwareTest::SetUp();
     Current = this;
-    Gpio.SetGpioPad = SetPad;
-    Gpio.GetGpioPad = GetPad;
-    Ports.SetPortConfig = SetPort;
-    Ports.GetPortFromDevicePath = PortOf;
-    Registry.RegisterQuestionHandler = Register;
     Install(gZrPlatformDataAreaProtocolGuid, Area.data());
     Install(gZrGpioControlProtocolGuid, &Gpio);
     Install(gZrUsbPortControlProtocolGuid, &Ports);

@@ -14,16 +14,7 @@ zr_add_host_test(RadioPolicyTest
 
 # The driver around them, with the string ids of its package.
 set(RadioStrDefs "${ZR_GENERATED}/RadioPolicyStrDefs.h")
-file(STRINGS "${ZR_ROOT}/RadioPolicy/RadioPolicyStrings.uni" RadioUniLines REGEX "^#string ")
-set(RadioDefs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
-set(RadioId 2)
-foreach(Line IN LISTS RadioUniLines)
-  string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
-  string(APPEND RadioDefs "#define ${Name} ${RadioId}\n")
-  math(EXPR RadioId "${RadioId} + 1")
-endforeach()
-file(WRITE "${RadioStrDefs}" "${RadioDefs}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RadioPolicy/RadioPolicyStrings.uni")
+zr_string_ids("${RadioStrDefs}" RadioPolicy/RadioPolicyStrings.uni)
 
 add_library(RadioPolicyDriver STATIC
   "${ZR_ROOT}/RadioPolicy/RadioApply.cpp"

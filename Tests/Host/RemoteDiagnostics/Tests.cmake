@@ -21,16 +21,7 @@ zr_add_host_test(RemoteDiagnosticsTest
 
 # The driver without its entry point, with the string ids of its package.
 set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
-file(STRINGS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni" DiagUniLines REGEX "^#string ")
-set(DiagDefs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
-set(DiagId 2)
-foreach(Line IN LISTS DiagUniLines)
-  string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
-  string(APPEND DiagDefs "#define ${Name} ${DiagId}\n")
-  math(EXPR DiagId "${DiagId} + 1")
-endforeach()
-file(WRITE "${DiagStrDefs}" "${DiagDefs}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
+zr_string_ids("${DiagStrDefs}" RemoteDiagRunner/RemoteDiagStrings.uni)
 
 set(DiagDriverSources)
 foreach(Source DiagDialogs DiagnosticsRun ExecuteDiagnostics LogUpload ModuleState Settings SetupQuestions VolumeFiles)
