@@ -7,16 +7,9 @@
 
 extern "C" {
 #include <Library/FmpDeviceUpdateLib.h>
-#include <Library/UefiBootServicesTableLib.h>
 }
 
 namespace Camera {
-
-namespace {
-
-constexpr UINTN kStepPauseUs = 50;
-
-}  // namespace
 
 EFI_STATUS UpdateCameraDirect(ZR_UPDATE_IMAGE_HEADER *Entry, UINTN Available)
 {
@@ -39,25 +32,16 @@ EFI_STATUS UpdateCameraDirect(ZR_UPDATE_IMAGE_HEADER *Entry, UINTN Available)
   }
   gCamera.CurrentCameraVersion = Device.Descriptor.BcdDevice;
   SetVersionText(&gCamera.CurrentText, gCamera.CurrentCameraVersion);
-  SetDeviceUpdateProgressTexts(&gZrCameraStringsGuid, gCamera.CurrentText, gCamera.NewText);
-  gCamera.Manager->ReportUpdateStatus(&gZrCameraDirectImageGuid, gCamera.AttemptVersion, ZR_LAST_ATTEMPT_UNSUCCESSFUL,
-                                      gCamera.CameraRecordVersion);
+  BeginCameraUpdate(gZrCameraDirectImageGuid);
   if (gCamera.CurrentCameraVersion == gCamera.NewVersion) {
-    for (UINTN Percent = 5; Percent <= 100; Percent += 5) {
-      ShowDeviceUpdateProgress(Percent);
-      gBS->Stall(kStepPauseUs);
-    }
+    ShowUnchangedProgress();
   } else {
     Status = FlashCameraImage(&Device, Payload, ShowDeviceUpdateProgress, FALSE, CameraSignerKey());
     if (EFI_ERROR(Status)) {
       return Status;
     }
   }
-  Status = gCamera.Manager->ReportUpdateStatus(&gZrCameraDirectImageGuid, gCamera.AttemptVersion,
-                                               ZR_LAST_ATTEMPT_SUCCESS, gCamera.AttemptVersion);
-  BroadcastCameraUpdated();
-  RewriteCameraInfo(kMethodDirect, gCamera.NewVersion);
-  return Status;
+  return CompleteCameraUpdate(gZrCameraDirectImageGuid, kMethodDirect);
 }
 
 }  // namespace Camera

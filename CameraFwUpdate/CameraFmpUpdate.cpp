@@ -16,7 +16,6 @@ namespace Camera {
 namespace {
 
 constexpr UINTN kAfterSetImageUs = 150'000;
-constexpr UINTN kStepPauseUs = 50;
 
 VOID ForgetFmp()
 {
@@ -68,14 +67,9 @@ EFI_STATUS UpdateCameraViaFmp(VOID *Payload, UINTN Size)
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  SetDeviceUpdateProgressTexts(&gZrCameraStringsGuid, gCamera.CurrentText, gCamera.NewText);
-  gCamera.Manager->ReportUpdateStatus(&gZrCameraFmpImageGuid, gCamera.AttemptVersion, ZR_LAST_ATTEMPT_UNSUCCESSFUL,
-                                      gCamera.CameraRecordVersion);
+  BeginCameraUpdate(gZrCameraFmpImageGuid);
   if (gCamera.CurrentCameraVersion == gCamera.NewVersion) {
-    for (UINTN Percent = 5; Percent <= 100; Percent += 5) {
-      ShowDeviceUpdateProgress(Percent);
-      gBS->Stall(kStepPauseUs);
-    }
+    ShowUnchangedProgress();
   } else {
     CHAR16 *AbortReason = nullptr;
     Status = gCamera.Fmp->SetImage(gCamera.Fmp, 1, Payload, Size, nullptr, ShowDeviceUpdateProgress, &AbortReason);
@@ -88,10 +82,7 @@ EFI_STATUS UpdateCameraViaFmp(VOID *Payload, UINTN Size)
       return Status;
     }
   }
-  Status = gCamera.Manager->ReportUpdateStatus(&gZrCameraFmpImageGuid, gCamera.AttemptVersion, ZR_LAST_ATTEMPT_SUCCESS,
-                                               gCamera.AttemptVersion);
-  BroadcastCameraUpdated();
-  RewriteCameraInfo(kMethodFmp, gCamera.NewVersion);
+  Status = CompleteCameraUpdate(gZrCameraFmpImageGuid, kMethodFmp);
   ForgetFmp();
   return Status;
 }

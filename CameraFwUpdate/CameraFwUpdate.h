@@ -75,6 +75,10 @@ BOOLEAN IsCameraListed(EFI_DEVICE_PATH_PROTOCOL *Path);
 VOID FreeCameraList();
 VOID WriteCameraVersionText(CONST CHAR16 *Text);
 EFI_STATUS WriteCameraInfo(CONST VOID *Data, UINTN Size);
+/// CameraInfo as stored (Size: its bytes); a record without a whole first entry is unreadable.
+EFI_STATUS ReadCameraInfo(CameraInfoEntry (&Entries)[kMaxCameras], UINTN *Size);
+/// The Camera record; one of another size is unreadable.
+EFI_STATUS ReadCameraRecord(DeviceFirmwareRecord *Record);
 /// Entry 0 of CameraInfo := {Method, Version}, when the record is there.
 VOID RewriteCameraInfo(UINT8 Method, UINT32 Version);
 VOID EFIAPI OnCameraInventoryPoint(EFI_EVENT Event, VOID *Context);
@@ -94,6 +98,12 @@ EFI_STATUS ReadFmpCameraVersion();
 EFI_STATUS UpdateCameraDirect(ZR_UPDATE_IMAGE_HEADER *Entry, UINTN Available);
 EFI_STATUS StartVendorFmpDriver();
 VOID BroadcastCameraUpdated();
+/// Before a write: the progress texts, and "unsuccessful" with the manager until it succeeds.
+VOID BeginCameraUpdate(CONST EFI_GUID &Device);
+/// An image of the running version is not written: the progress runs to 100 % in 5 % steps.
+VOID ShowUnchangedProgress();
+/// After the write: success with the new version, the signal, and CameraInfo entry 0 rewritten.
+EFI_STATUS CompleteCameraUpdate(CONST EFI_GUID &Device, UINT8 Method);
 VOID InstallPendingWorkMarker();
 
 /// The 256-bit key set of the image signer, from the build settings.

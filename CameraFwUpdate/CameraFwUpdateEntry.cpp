@@ -76,16 +76,6 @@ EFI_STATUS RegisterCamera(UINT32 CurrentVersion, const CameraInfoEntry &Entry)
     const_cast<CHAR8 *>("Camera Controller"), const_cast<CHAR8 *>("Camera"), CameraUpdateCallback);
 }
 
-namespace {
-
-EFI_STATUS ReadCameraRecord(DeviceFirmwareRecord *Record)
-{
-  UINTN Size = sizeof *Record;
-  return gRT->GetVariable(MutableText(u"Camera"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, Record);
-}
-
-}  // namespace
-
 VOID EFIAPI OnUpdateManagerReady(EFI_EVENT Event, VOID *)
 {
   UINT8 Config[64] = {};
@@ -104,10 +94,9 @@ VOID EFIAPI OnUpdateManagerReady(EFI_EVENT Event, VOID *)
       }
     }
     CameraInfoEntry Info[kMaxCameras] = {};
-    Size = sizeof Info;
-    Status = gRT->GetVariable(MutableText(u"CameraInfo"_c16), &gZrDeviceFirmwareRecordGuid, nullptr, &Size, Info);
+    Status = ReadCameraInfo(Info, &Size);
     DeviceFirmwareRecord Record = {};
-    if (!EFI_ERROR(Status) && (Size >= sizeof(CameraInfoEntry))) {
+    if (!EFI_ERROR(Status)) {
       if ((Info[0].VendorId != 0xFFFF) || (Info[0].ProductId != 0xFFFF)) {
         if (Info[0].Version != 0xFFFFFFFF) {
           Zr::PoolPtr<CHAR16> Text(FormatCameraVersion(Info[0].Version));

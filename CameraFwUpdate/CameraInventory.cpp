@@ -121,12 +121,31 @@ EFI_STATUS WriteCameraInfo(CONST VOID *Data, UINTN Size)
                           const_cast<VOID *>(Data));
 }
 
+EFI_STATUS ReadCameraInfo(CameraInfoEntry (&Entries)[kMaxCameras], UINTN *Size)
+{
+  *Size = sizeof Entries;
+  EFI_STATUS Status = ReadVariable(u"CameraInfo"_c16, &gZrDeviceFirmwareRecordGuid, Entries, Size);
+  if (!EFI_ERROR(Status) && (*Size < sizeof(CameraInfoEntry))) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
+  return Status;
+}
+
+EFI_STATUS ReadCameraRecord(DeviceFirmwareRecord *Record)
+{
+  UINTN Size = sizeof *Record;
+  EFI_STATUS Status = ReadVariable(u"Camera"_c16, &gZrDeviceFirmwareRecordGuid, Record, &Size);
+  if (!EFI_ERROR(Status) && (Size != sizeof *Record)) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
+  return Status;
+}
+
 VOID RewriteCameraInfo(UINT8 Method, UINT32 Version)
 {
   CameraInfoEntry Entries[kMaxCameras] = {};
-  UINTN Size = sizeof Entries;
-  if (EFI_ERROR(ReadVariable(u"CameraInfo"_c16, &gZrDeviceFirmwareRecordGuid, Entries, &Size)) ||
-      (Size < sizeof(CameraInfoEntry))) {
+  UINTN Size = 0;
+  if (EFI_ERROR(ReadCameraInfo(Entries, &Size))) {
     return;
   }
   Entries[0].Method = Method;
@@ -197,16 +216,14 @@ VOID WriteCameraVersionText(CONST CHAR16 *Text)
 VOID EFIAPI OnCameraInventoryPoint(EFI_EVENT Event, VOID *)
 {
   DeviceFirmwareRecord Record = {};
-  UINTN Size = sizeof Record;
-  if (EFI_ERROR(ReadVariable(u"Camera"_c16, &gZrDeviceFirmwareRecordGuid, &Record, &Size)) &&
-      (InventoryUsbCameras() != 0)) {
+  if (EFI_ERROR(ReadCameraRecord(&Record)) && (InventoryUsbCameras() != 0)) {
     Record = {1, 0, gCamera.CurrentCameraVersion};
     gRT->SetVariable(MutableText(u"Camera"_c16), &gZrDeviceFirmwareRecordGuid, kRecordAttributes, sizeof Record,
                      &Record);
   }
   CameraInfoEntry Info[kMaxCameras] = {};
-  Size = sizeof Info;
-  EFI_STATUS Status = ReadVariable(u"CameraInfo"_c16, &gZrDeviceFirmwareRecordGuid, Info, &Size);
+  UINTN Size = 0;
+  EFI_STATUS Status = ReadCameraInfo(Info, &Size);
   if (EFI_ERROR(Status) && (Status != EFI_BUFFER_TOO_SMALL)) {
     if (InventoryUsbCameras() != 0) {
       Zr::PoolPtr<CHAR16> Text(FormatCameraVersion(gCamera.CurrentCameraVersion));

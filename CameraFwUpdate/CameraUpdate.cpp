@@ -45,6 +45,36 @@ VOID BroadcastCameraUpdated()
   }
 }
 
+namespace {
+
+constexpr UINTN kStepPauseUs = 50;
+
+}  // namespace
+
+VOID BeginCameraUpdate(CONST EFI_GUID &Device)
+{
+  SetDeviceUpdateProgressTexts(&gZrCameraStringsGuid, gCamera.CurrentText, gCamera.NewText);
+  gCamera.Manager->ReportUpdateStatus(const_cast<EFI_GUID *>(&Device), gCamera.AttemptVersion,
+                                      ZR_LAST_ATTEMPT_UNSUCCESSFUL, gCamera.CameraRecordVersion);
+}
+
+VOID ShowUnchangedProgress()
+{
+  for (UINTN Percent = 5; Percent <= 100; Percent += 5) {
+    ShowDeviceUpdateProgress(Percent);
+    gBS->Stall(kStepPauseUs);
+  }
+}
+
+EFI_STATUS CompleteCameraUpdate(CONST EFI_GUID &Device, UINT8 Method)
+{
+  EFI_STATUS Status = gCamera.Manager->ReportUpdateStatus(const_cast<EFI_GUID *>(&Device), gCamera.AttemptVersion,
+                                                          ZR_LAST_ATTEMPT_SUCCESS, gCamera.AttemptVersion);
+  BroadcastCameraUpdated();
+  RewriteCameraInfo(Method, gCamera.NewVersion);
+  return Status;
+}
+
 EFI_STATUS ApplyCameraImages(Zr::ByteView Bundle, CONST EFI_GUID &Guid)
 {
   Zr::ApplicationTplScope Tpl;

@@ -217,6 +217,7 @@ inline void SplitIds(UINT32 First, UINT32 Second, UINT16 (&Ids)[4])
 enum BluetoothRecordType : UINT8 { kBluetoothFound = 0, kBluetoothNone = 7, kBluetoothFactoryDisabled = 8 };
 constexpr UINT8 kBluetoothSeparate = 1;
 constexpr UINT8 kBluetoothOnWlan = 2;
+constexpr UINT8 kEcSlotRegister = 0xD7;  ///< EC RAM byte of the WWAN slot module
 constexpr UINT8 kEcTileBits = 0x08;
 constexpr UINT8 kEcTileTrack = 0x10;
 

@@ -17,7 +17,6 @@ extern "C" {
 namespace Radio {
 namespace {
 
-constexpr UINT8 kEcSlotRegister = 0xD7;
 constexpr UINT32 kCheckpointBegin = 0xF0F08C00;
 constexpr UINT32 kCheckpointEnd = 0xF0F09C00;
 

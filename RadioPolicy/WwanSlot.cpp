@@ -31,7 +31,6 @@ constexpr UINT32 kUnsupportedWirelessModuleCode = 0xF0B1A000;
 constexpr UINT32 kWwanHandledBits = 0x3;
 constexpr UINT8 kEcPowerRegister = 0xEA;
 constexpr UINT8 kEcWwanPowerDone = 0x04;
-constexpr UINT8 kEcSlotRegister = 0xD7;
 constexpr UINTN kUsbWaitSeconds = 20;
 
 #pragma pack(push, 1)

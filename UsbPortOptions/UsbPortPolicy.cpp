@@ -108,7 +108,7 @@ VOID UpdateUsbPortImplementation(UINT8 Implementation)
   ZR_EX_USB_PORT_IMPLEMENTATION Record = {};
   UINT32 Attributes = kSetupAttributes;
   UINTN Size = sizeof(Record);
-  // Read only for the attributes; a stored copy of another size is replaced whole.
+  // Read for the attributes and to skip an unchanged write; a stored copy of another size is replaced whole.
   EFI_STATUS Status =
     gRT->GetVariable(MutableText(u"ExUsbPortImplementation"_c16), &gZrSetupVariableGuid, &Attributes, &Size, &Record);
   if (EFI_ERROR(Status) && (Status != EFI_BUFFER_TOO_SMALL)) {
@@ -117,6 +117,9 @@ VOID UpdateUsbPortImplementation(UINT8 Implementation)
   if (Status == EFI_BUFFER_TOO_SMALL) {
     gRT->SetVariable(MutableText(u"ExUsbPortImplementation"_c16), &gZrSetupVariableGuid, 0, 0, nullptr);
   }
+  // A record that already says the same is not written again (it lives in flash).
+  ZR_EX_USB_PORT_IMPLEMENTATION Stored = Record;
+  BOOLEAN HaveStored = !EFI_ERROR(Status) && (Size == sizeof(Record));
   Record = {};
 
   ImplementationInputs In = {};
@@ -131,6 +134,9 @@ VOID UpdateUsbPortImplementation(UINT8 Implementation)
   In.PlatformFlags[5] = PcdGetBool(PcdUsbPortBoardFlag6);
   In.AllPortsDisabled = PcdGetBool(PcdAllUsbPortsDisabled);
   BuildImplementationRecord(In, &Record);
+  if (HaveStored && (CompareMem(&Stored, &Record, sizeof(Record)) == 0)) {
+    return;
+  }
   gRT->SetVariable(MutableText(u"ExUsbPortImplementation"_c16), &gZrSetupVariableGuid, Attributes, sizeof(Record),
                    &Record);
 }

@@ -210,10 +210,7 @@ TEST_F(CameraUpdateTest, RegistrationFollowsTheRecordedMethod)
   EXPECT_TRUE(EFI_ERROR(gBS->LocateProtocol(&gZrPendingWorkMarkerGuid, nullptr, &Marker)));
 }
 
-// The update itself is not swept: finding the camera takes the text of its
-// device path from EDK II's device-path library, which prints through a node
-// copy it never checks, and so cannot be given a refused allocation.
-TEST_F(CameraUpdateTest, EveryAllocationOfTheRegistrationRefusedInTurn)
+TEST_F(CameraUpdateTest, EveryAllocationOfTheRegistrationAndTheUpdateRefusedInTurn)
 {
   const UINT8 On[4] = {1, 0, 0, 0};
   ASSERT_EQ(gRT->SetVariable(MutableText(u"CommonBuiltInDevsConfig"_c16), &gZrSetupVariableGuid,
@@ -239,6 +236,24 @@ TEST_F(CameraUpdateTest, EveryAllocationOfTheRegistrationRefusedInTurn)
     },
     [this](EFI_STATUS, BOOLEAN) { EXPECT_EQ(Registered.size(), 1u) << "registered with or without its texts"; }, Texts};
   SweepAllocationFailuresApart(Flow);
+
+  // The text of the camera's device path comes from EDK II, which prints through
+  // a node copy it never checks: those allocations are not refused.
+  std::vector<UINT8> Bundle;
+  Append(Bundle, gZrCameraDirectImageGuid, Payload(0x0101, 0x11));
+  const Zr::Host::AllocationFlow Update = {
+    "direct update",
+    [this, Bundle] { return Deliver(Bundle); },
+    [this](EFI_STATUS Status, BOOLEAN) {
+      EXPECT_EQ(Status, EFI_SUCCESS) << "the outcome reaches the manager only as a last-attempt status";
+      if (!Reports.empty() && (Reports.back().Status == ZR_LAST_ATTEMPT_SUCCESS)) {
+        EXPECT_EQ(Camera.Isp->Flash[0x1000], 0x11) << "success reported for a flash without the image";
+      }
+    },
+    Texts,
+    {},
+    {"UefiDevicePathLib/DevicePathToText.c"}};
+  EXPECT_GT(SweepAllocationFailuresApart(Update), 3u);
 }
 
 }  // namespace

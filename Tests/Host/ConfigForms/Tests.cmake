@@ -34,8 +34,7 @@ add_library(ConfigFormsHandlers STATIC
   "${ZR_ROOT}/ConfigForms/TextSettingEditors.cpp")
 target_link_libraries(ConfigFormsHandlers PUBLIC ZrHostFlags)
 # The dialog texts' ids, as the string tool numbers them.
-zr_host_autogen(strings "${ZR_GENERATED}/ConfigForms/AutoGen.h" "${ZR_ROOT}/ConfigForms/ConfigFormsStrings.uni")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/ConfigForms/ConfigFormsStrings.uni")
+zr_string_ids("${ZR_GENERATED}/ConfigForms/AutoGen.h" ConfigForms/ConfigFormsStrings.uni)
 target_include_directories(ConfigFormsHandlers PUBLIC "${ZR_ROOT}/ConfigForms" "${ZR_GENERATED}/ConfigForms")
 target_compile_options(ConfigFormsHandlers PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 

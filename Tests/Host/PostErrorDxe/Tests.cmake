@@ -27,8 +27,7 @@ zr_add_host_test(PostErrorLogTest
 
 # The texts of error codes, with the string ids of the driver's package.
 set(PostErrorStrDefs "${ZR_GENERATED}/PostErrorDxeStrDefs.h")
-zr_host_autogen(strings "${PostErrorStrDefs}" "${ZR_ROOT}/PostErrorDxe/PostErrorDxeStrings.uni")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/PostErrorDxe/PostErrorDxeStrings.uni")
+zr_string_ids("${PostErrorStrDefs}" PostErrorDxe/PostErrorDxeStrings.uni)
 add_library(PostErrorMessageText STATIC
   "${ZR_ROOT}/PostErrorDxe/MessageText.cpp"
   "${ZR_ROOT}/PostErrorDxe/RecordText.cpp")

@@ -5,8 +5,7 @@ endif()
 
 # The string ids of the driver's package, as its build makes them.
 set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
-zr_host_autogen(strings "${DiagStrDefs}" "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/RemoteDiagRunner/RemoteDiagStrings.uni")
+zr_string_ids("${DiagStrDefs}" RemoteDiagRunner/RemoteDiagStrings.uni)
 
 # The driver's pure parts: texts, URLs, names and run rules.
 add_library(RemoteDiagParts STATIC

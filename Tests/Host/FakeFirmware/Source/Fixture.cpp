@@ -55,6 +55,8 @@ UINT64 FirmwareTest::RunRefusing(const AllocationFlow &Flow, UINT64 Nth)
 {
   UINT64 Start = Fw().AllocationAttempts();
   UINTN OpenFiles = Fw().Files().OpenFiles();
+  UINT64 RefusedBefore = Fw().AllocationsRefused();
+  Fw().SpareAllocationsIn(Flow.Spared);
   Fw().FailAllocation(Nth);
   EFI_STATUS Status = EFI_SUCCESS;
   try {
@@ -64,7 +66,8 @@ UINT64 FirmwareTest::RunRefusing(const AllocationFlow &Flow, UINT64 Nth)
   }
   UINT64 Made = Fw().AllocationAttempts() - Start;
   Fw().FailAllocation(0);
-  BOOLEAN Refused = (Nth != 0) && (Made >= Nth);
+  Fw().SpareAllocationsIn({});
+  BOOLEAN Refused = Fw().AllocationsRefused() != RefusedBefore;
   if (Flow.Check) {
     Flow.Check(Status, Refused);
   } else if (Refused) {

@@ -335,11 +335,35 @@ EFI_STATUS EFIAPI GetString(CONST EFI_HII_STRING_PROTOCOL *, CONST CHAR8 *Langua
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI NewString(CONST EFI_HII_STRING_PROTOCOL *, EFI_HII_HANDLE, EFI_STRING_ID *, CONST CHAR8 *,
-                            CONST CHAR16 *, CONST EFI_STRING, CONST EFI_FONT_INFO *)
+/// The new id follows the highest of the list; every package gets the text, as
+/// HII keeps the ids of its languages in step.
+EFI_STATUS EFIAPI NewString(CONST EFI_HII_STRING_PROTOCOL *, EFI_HII_HANDLE Handle, EFI_STRING_ID *StringId,
+                            CONST CHAR8 *Language, CONST CHAR16 *, CONST EFI_STRING String, CONST EFI_FONT_INFO *)
 {
   EFI_STATUS Status = Fw().Enter("Hii.NewString");
-  return EFI_ERROR(Status) ? Status : EFI_UNSUPPORTED;
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  HiiDatabase::PackageList *List = Db().Find(Handle);
+  if ((List == nullptr) || (StringId == nullptr) || (Language == nullptr) || (String == nullptr)) {
+    return (List == nullptr) ? EFI_NOT_FOUND : EFI_INVALID_PARAMETER;
+  }
+  EFI_STRING_ID Last = 0;
+  BOOLEAN HasLanguage = FALSE;
+  for (const auto &Package : List->StringPackages) {
+    HasLanguage = HasLanguage || (Package.Language == Language);
+    if (!Package.Strings.empty()) {
+      Last = std::max(Last, Package.Strings.rbegin()->first);
+    }
+  }
+  if (!HasLanguage) {
+    return EFI_NOT_FOUND;
+  }
+  *StringId = static_cast<EFI_STRING_ID>(Last + 1);
+  for (auto &Package : List->StringPackages) {
+    Package.Strings[*StringId] = Text(String);
+  }
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI SetString(CONST EFI_HII_STRING_PROTOCOL *, EFI_HII_HANDLE Handle, EFI_STRING_ID StringId,

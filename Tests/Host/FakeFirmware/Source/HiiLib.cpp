@@ -217,11 +217,15 @@ extern "C" EFI_STRING EFIAPI HiiGetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_I
 extern "C" EFI_STRING_ID EFIAPI HiiSetString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, CONST EFI_STRING String,
                                              CONST CHAR8 *Language)
 {
-  if ((HiiHandle == nullptr) || (StringId == 0) || (String == nullptr)) {
+  if ((HiiHandle == nullptr) || (String == nullptr)) {
     return 0;
   }
+  // Id 0 asks for a new string: made in one language, then set in the others.
   if (Language != nullptr) {
-    return EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, Language, String, nullptr)) ? 0 : StringId;
+    EFI_STATUS Status = (StringId == 0)
+                          ? gHiiString->NewString(gHiiString, HiiHandle, &StringId, Language, nullptr, String, nullptr)
+                          : gHiiString->SetString(gHiiString, HiiHandle, StringId, Language, String, nullptr);
+    return EFI_ERROR(Status) ? 0 : StringId;
   }
   Pool<CHAR8> Supported;
   Supported.Pointer = HiiGetSupportedLanguages(HiiHandle);
@@ -232,9 +236,13 @@ extern "C" EFI_STRING_ID EFIAPI HiiSetString(EFI_HII_HANDLE HiiHandle, EFI_STRIN
   for (size_t Start = 0; Start <= List.size();) {
     size_t End = List.find(';', Start);
     std::string One = List.substr(Start, (End == std::string::npos) ? std::string::npos : End - Start);
-    if (!One.empty() && (One.rfind("x-UEFI", 0) != 0) &&
-        EFI_ERROR(gHiiString->SetString(gHiiString, HiiHandle, StringId, One.c_str(), String, nullptr))) {
-      return 0;
+    if (!One.empty() && (One.rfind("x-UEFI", 0) != 0)) {
+      EFI_STATUS Status =
+        (StringId == 0) ? gHiiString->NewString(gHiiString, HiiHandle, &StringId, One.c_str(), nullptr, String, nullptr)
+                        : gHiiString->SetString(gHiiString, HiiHandle, StringId, One.c_str(), String, nullptr);
+      if (EFI_ERROR(Status)) {
+        return 0;
+      }
     }
     if (End == std::string::npos) {
       break;

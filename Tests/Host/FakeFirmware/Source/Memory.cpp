@@ -107,9 +107,14 @@ EFI_STATUS Firmware::AllocateBlock(EFI_MEMORY_TYPE Type, UINTN Size, BOOLEAN Pag
 {
   UINT64 Serial = ++mAllocationAttempts;
   if ((mFailAllocationAt != 0) && (Serial == mFailAllocationAt)) {
-    mFailAllocationAt = 0;
-    *Buffer = nullptr;
-    return EFI_OUT_OF_RESOURCES;
+    if (InSparedPlace()) {
+      mFailAllocationAt++;
+    } else {
+      mFailAllocationAt = 0;
+      mAllocationsRefused++;
+      *Buffer = nullptr;
+      return EFI_OUT_OF_RESOURCES;
+    }
   }
   VOID *Memory = Pages ? aligned_alloc(EFI_PAGE_SIZE, Size) : malloc((Size == 0) ? 1 : Size);
   if (Memory == nullptr) {
@@ -143,6 +148,24 @@ EFI_STATUS Firmware::FreeBlock(VOID *Buffer, BOOLEAN Pages, UINTN PageCount)
   mBlocks.erase(Found);
   free(Buffer);
   return EFI_SUCCESS;
+}
+
+BOOLEAN Firmware::InSparedPlace() const
+{
+  if (mSparedPlaces.empty()) {
+    return FALSE;
+  }
+  void *Frames[kStackDepth + 2];
+  int Depth = backtrace(Frames, static_cast<int>(kStackDepth + 2));
+  for (int Index = 0; Index < Depth; Index++) {
+    std::string Frame = Describe(Frames[Index]);
+    for (const std::string &Place : mSparedPlaces) {
+      if (Frame.find(Place) != std::string::npos) {
+        return TRUE;
+      }
+    }
+  }
+  return FALSE;
 }
 
 VOID Firmware::FailAllocation(UINT64 Nth)

@@ -133,8 +133,14 @@ public:
   //
   /// The Nth allocation attempt from now (1 = the next) fails.
   void FailAllocation(UINT64 Nth);
+  /// Code that uses what it allocates unchecked (named by a part of its
+  /// function or file:line, as in a leak report): a refusal that falls on
+  /// one of its allocations passes to the next allocation after it.
+  void SpareAllocationsIn(std::vector<std::string> Places) { mSparedPlaces = std::move(Places); }
   /// Allocation attempts (pool and pages) since the test began.
   UINT64 AllocationAttempts() const { return mAllocationAttempts; }
+  /// Allocations refused since the test began.
+  UINT64 AllocationsRefused() const { return mAllocationsRefused; }
   UINTN OutstandingAllocations() const { return mBlocks.size(); }
   /// A description of every outstanding block, "" when there is none.
   /// The blocks still allocated, with their stacks; Since skips those of
@@ -247,6 +253,7 @@ public:
   Interface *FindInterface(Handle &Owner, const EFI_GUID &Guid);
 
   EFI_STATUS AllocateBlock(EFI_MEMORY_TYPE Type, UINTN Size, BOOLEAN Pages, VOID **Buffer);
+  BOOLEAN InSparedPlace() const;
   EFI_STATUS FreeBlock(VOID *Buffer, BOOLEAN Pages, UINTN PageCount);
 
   EFI_STATUS InstallInterface(EFI_HANDLE *Handle, const EFI_GUID &Guid, VOID *Pointer);
@@ -293,6 +300,8 @@ private:
 
   UINT64 mAllocationAttempts = 0;
   UINT64 mFailAllocationAt = 0;
+  UINT64 mAllocationsRefused = 0;
+  std::vector<std::string> mSparedPlaces;
   std::map<const void *, PoolBlock> mBlocks;
 
   std::vector<std::unique_ptr<Handle>> mHandles;

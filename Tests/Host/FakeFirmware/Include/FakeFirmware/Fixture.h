@@ -32,6 +32,9 @@ struct AllocationFlow {
   std::function<std::vector<const void *>()> Kept = nullptr;
   /// Functions whose allocations the image keeps in globals of its own.
   std::vector<std::string> KeptBy = {};
+  /// EDK II code the flow calls that uses its allocations unchecked
+  /// (Firmware::SpareAllocationsIn): its allocations are not refused.
+  std::vector<std::string> Spared = {};
 };
 
 class FirmwareTest : public ::testing::Test {

@@ -67,8 +67,19 @@ public:
   using BrowserKey = std::pair<std::string, std::u16string>;
   std::map<BrowserKey, std::vector<UINT8>> &BrowserData() { return mBrowserData; }
 
+  /// What HiiUpdateForm put between a form's two labels: the opcodes after the start label.
+  struct FormUpdate {
+    EFI_HII_HANDLE Handle;
+    EFI_FORM_ID FormId;
+    UINT16 StartLabel;
+    UINT16 EndLabel;  ///< 0 without an end label
+    std::vector<UINT8> OpCodes;
+  };
+  std::vector<FormUpdate> &FormUpdates() { return mFormUpdates; }
+
 private:
   std::map<BrowserKey, std::vector<UINT8>> mBrowserData;
+  std::vector<FormUpdate> mFormUpdates;
   std::vector<std::unique_ptr<PackageList>> mLists;
   std::string mLastRejection;
   EFI_HII_DATABASE_PROTOCOL mDatabase = {};
