@@ -233,8 +233,12 @@ EFI_STATUS CopyToEmbeddedDevice(EFI_HANDLE Partition)
     if (!RamDisk || !Embedded) {
       Status = EFI_NOT_FOUND;
     } else {
-      DeleteTree(Embedded.Get(), nullptr, kProtectedPaths, Zr::CountOf(kProtectedPaths));
-      Status = CopyTree(RamDisk.Get(), Embedded.Get());
+      // The copy goes on after a failed delete, but the device is not fresh then.
+      Status = DeleteTree(Embedded.Get(), nullptr, kProtectedPaths, Zr::CountOf(kProtectedPaths));
+      EFI_STATUS Copied = CopyTree(RamDisk.Get(), Embedded.Get());
+      if (!EFI_ERROR(Status)) {
+        Status = Copied;
+      }
     }
   }
   if (EFI_ERROR(Status)) {
