@@ -55,19 +55,6 @@ EFI_STATUS EFIAPI ShowNoDiskOptionMessage(INT32 Kind);
 
 constinit ZR_RECOVERY_SERVICE_PROTOCOL gService = {StartRecovery, ShowNoDiskOptionMessage};
 
-template <typename T>
-T *Locate(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
-}
-
-BOOLEAN IsProtocolInstalled(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return !EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface));
-}
-
 EFI_STATUS InstallMarker(EFI_GUID *Guid)
 {
   EFI_HANDLE Handle = nullptr;

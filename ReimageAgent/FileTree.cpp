@@ -33,6 +33,21 @@ BOOLEAN IsDotEntry(CONST CHAR16 *Name)
   return (StrCmp(Name, u"."_c16) == 0) || (StrCmp(Name, u".."_c16) == 0);
 }
 
+/// The first failure of a walk that goes on past failed entries.
+class FirstFailure {
+public:
+  VOID Note(EFI_STATUS Status)
+  {
+    if (EFI_ERROR(Status) && !EFI_ERROR(mStatus)) {
+      mStatus = Status;
+    }
+  }
+  EFI_STATUS Status() const { return mStatus; }
+
+private:
+  EFI_STATUS mStatus = EFI_SUCCESS;
+};
+
 /// The entries of a directory, one EFI_FILE_INFO at a time.
 class DirectoryReader {
 public:
@@ -132,19 +147,31 @@ EFI_STATUS DeleteTree(EFI_FILE_PROTOCOL *Directory, CONST CHAR16 *Prefix, CONST 
   if (Directory == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
+  // An entry whose path cannot be built is left in place (it may be
+  // protected), and then the tree is not known to be empty.
+  FirstFailure Result;
   DirectoryReader Reader(Directory);
   for (;;) {
     EFI_FILE_INFO *Info = nullptr;
     EFI_STATUS Status = Reader.Next(&Info);
-    if (EFI_ERROR(Status) || (Info == nullptr)) {
+    if (EFI_ERROR(Status)) {
       return Status;
+    }
+    if (Info == nullptr) {
+      return Result.Status();
     }
     if (IsDotEntry(Info->FileName)) {
       continue;
     }
     UINTN Capacity = JoinedPathCapacity(Prefix, Info->FileName);
     Zr::PoolPtr<CHAR16> Path = Zr::AllocateZeroed<CHAR16>(Capacity);
-    if (!Path || EFI_ERROR(JoinPathInto(Prefix, Info->FileName, TRUE, Path.Get(), Capacity))) {
+    if (!Path) {
+      Result.Note(EFI_OUT_OF_RESOURCES);
+      continue;
+    }
+    Status = JoinPathInto(Prefix, Info->FileName, TRUE, Path.Get(), Capacity);
+    if (EFI_ERROR(Status)) {
+      Result.Note(Status);
       continue;
     }
     EFI_FILE_PROTOCOL *Entry = nullptr;
@@ -152,7 +179,7 @@ EFI_STATUS DeleteTree(EFI_FILE_PROTOCOL *Directory, CONST CHAR16 *Prefix, CONST 
       continue;
     }
     if ((Info->Attribute & EFI_FILE_DIRECTORY) != 0) {
-      DeleteTree(Entry, Path.Get(), List, Count);
+      Result.Note(DeleteTree(Entry, Path.Get(), List, Count));
     }
     if (IsProtectedPath(Path.Get(), List, Count)) {
       Entry->Close(Entry);
@@ -168,12 +195,7 @@ EFI_STATUS CopyTree(EFI_FILE_PROTOCOL *Source, EFI_FILE_PROTOCOL *Destination)
   if ((Source == nullptr) || (Destination == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
-  EFI_STATUS FirstFailure = EFI_SUCCESS;
-  auto Note = [&FirstFailure](EFI_STATUS Status) {
-    if (EFI_ERROR(Status) && !EFI_ERROR(FirstFailure)) {
-      FirstFailure = Status;
-    }
-  };
+  FirstFailure Result;
   DirectoryReader Reader(Source);
   for (;;) {
     EFI_FILE_INFO *Info = nullptr;
@@ -182,13 +204,13 @@ EFI_STATUS CopyTree(EFI_FILE_PROTOCOL *Source, EFI_FILE_PROTOCOL *Destination)
       return Status;
     }
     if (Info == nullptr) {
-      return FirstFailure;
+      return Result.Status();
     }
     if (IsDotEntry(Info->FileName)) {
       continue;
     }
     if ((Info->Attribute & EFI_FILE_DIRECTORY) == 0) {
-      Note(CopyFile(Source, Destination, Info->FileName));
+      Result.Note(CopyFile(Source, Destination, Info->FileName));
       continue;
     }
     Zr::FileHandle From;
@@ -197,7 +219,7 @@ EFI_STATUS CopyTree(EFI_FILE_PROTOCOL *Source, EFI_FILE_PROTOCOL *Destination)
     if (!EFI_ERROR(Status)) {
       Status = Destination->Open(Destination, To.Slot(), Info->FileName, kCreateDirectoryMode, EFI_FILE_DIRECTORY);
     }
-    Note(EFI_ERROR(Status) ? Status : CopyTree(From.Get(), To.Get()));
+    Result.Note(EFI_ERROR(Status) ? Status : CopyTree(From.Get(), To.Get()));
   }
 }
 

@@ -27,8 +27,6 @@ extern "C" {
 namespace Recovery {
 namespace {
 
-constexpr char16_t kManifestName[] = u"recovery.mft";
-constexpr char16_t kSignatureName[] = u"recovery.sig";
 constexpr UINTN kEntryCaptures = 4;
 
 constinit ManifestRecord *gList[ZR_OS_RECOVERY_MAX_MANIFESTS] = {};

@@ -123,8 +123,8 @@ CHAR16 *EFIAPI FormatModuleString(EFI_STRING_ID Format, ...)
 
 CHAR16 *NetworkErrorText(EFI_STATUS Code)
 {
-  ZR_NETWORK_CLIENT_PROTOCOL *Client = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrNetworkClientProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Client)))) {
+  auto *Client = Locate<ZR_NETWORK_CLIENT_PROTOCOL>(&gZrNetworkClientProtocolGuid);
+  if (Client == nullptr) {
     return nullptr;
   }
   CHAR16 *Text = nullptr;

@@ -11,6 +11,7 @@
 #include "DownloadUrl.h"
 #include "RecoveryPaths.h"
 #include "ReimageAgent.h"
+#include "SecretText.h"
 
 extern "C" {
 #include <Library/BaseLib.h>
@@ -40,32 +41,6 @@ constexpr UINTN kImageConfigWhich = 2;
 constinit UINT8 gKey[ZR_RECOVERY_KEY_SIZE] = {};
 constinit BOOLEAN gKeySet = FALSE;
 
-/// An ASCII pool string that is wiped before it is freed.
-class SecretText {
-public:
-  SecretText() = default;
-  SecretText(const SecretText &) = delete;
-  SecretText &operator=(const SecretText &) = delete;
-  ~SecretText() { Reset(); }
-  CHAR8 *Get() const { return mText; }
-  CHAR8 **Slot()
-  {
-    Reset();
-    return &mText;
-  }
-  VOID Reset()
-  {
-    if (mText != nullptr) {
-      ZeroMem(mText, AsciiStrSize(mText));
-      FreePool(mText);
-      mText = nullptr;
-    }
-  }
-
-private:
-  CHAR8 *mText = nullptr;
-};
-
 /// The module's working copy of a configuration record.
 struct AgentConfig {
   UINT8 Key[ZR_RECOVERY_KEY_SIZE] = {};
@@ -83,33 +58,9 @@ VOID DropSettingsText(CHAR16 *Text)
   }
 }
 
-/// CHAR16 to a new ASCII string; a character beyond 7 bits is refused.
-EFI_STATUS NarrowText(CONST CHAR16 *Text, CHAR8 **Out)
-{
-  CONST CHAR16 *Source = (Text != nullptr) ? Text : u""_c16;
-  UINTN Length = StrLen(Source);
-  auto *Narrow = static_cast<CHAR8 *>(AllocateZeroPool(Length + 1));
-  if (Narrow == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  for (UINTN Index = 0; Index < Length; Index++) {
-    if (Source[Index] > 0x7F) {
-      ZeroMem(Narrow, Length + 1);
-      FreePool(Narrow);
-      return EFI_INVALID_PARAMETER;
-    }
-    Narrow[Index] = static_cast<CHAR8>(Source[Index]);
-  }
-  *Out = Narrow;
-  return EFI_SUCCESS;
-}
-
 ZR_RECOVERY_SETTINGS_PROTOCOL *Settings()
 {
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(&gZrRecoverySettingsProtocolGuid, nullptr, &Interface))
-           ? nullptr
-           : static_cast<ZR_RECOVERY_SETTINGS_PROTOCOL *>(Interface);
+  return Locate<ZR_RECOVERY_SETTINGS_PROTOCOL>(&gZrRecoverySettingsProtocolGuid);
 }
 
 EFI_STATUS GetRecoveryConfig(UINTN Which, AgentConfig *Config)
@@ -129,13 +80,13 @@ EFI_STATUS GetRecoveryConfig(UINTN Which, AgentConfig *Config)
   Status = (Which == kAgentConfigWhich) ? Service->GetAgentConfig(Record.Get()) : Service->GetImageConfig(Record.Get());
   if (!EFI_ERROR(Status)) {
     CopyMem(Config->Key, Record->Key, sizeof(Config->Key));
-    Status = NarrowText(Record->Url, Config->Url.Slot());
+    Status = NarrowText(Record->Url, &Config->Url);
   }
   if (!EFI_ERROR(Status)) {
-    Status = NarrowText(Record->UserName, Config->UserName.Slot());
+    Status = NarrowText(Record->UserName, &Config->UserName);
   }
   if (!EFI_ERROR(Status)) {
-    Status = NarrowText(Record->Password, Config->Password.Slot());
+    Status = NarrowText(Record->Password, &Config->Password);
   }
   DropSettingsText(Record->UserName);
   DropSettingsText(Record->Password);
@@ -233,8 +184,12 @@ EFI_STATUS CopyToEmbeddedDevice(EFI_HANDLE Partition)
     if (!RamDisk || !Embedded) {
       Status = EFI_NOT_FOUND;
     } else {
-      DeleteTree(Embedded.Get(), nullptr, kProtectedPaths, Zr::CountOf(kProtectedPaths));
-      Status = CopyTree(RamDisk.Get(), Embedded.Get());
+      // The copy goes on after a failed delete, but the device is not fresh then.
+      Status = DeleteTree(Embedded.Get(), nullptr, kProtectedPaths, Zr::CountOf(kProtectedPaths));
+      EFI_STATUS Copied = CopyTree(RamDisk.Get(), Embedded.Get());
+      if (!EFI_ERROR(Status)) {
+        Status = Copied;
+      }
     }
   }
   if (EFI_ERROR(Status)) {
@@ -349,11 +304,10 @@ EFI_STATUS HandToFallback(UINT32 Type, UINT8 *RequestRecord)
   gRT->SetVariable(Wide(ZR_OS_RECOVERY_STATUS_NAME), &gZrOsRecoveryVariableGuid, kStoredAttributes, sizeof(Cleared),
                    &Cleared);
   CloseReadyToBootEvents();
-  VOID *Interface = nullptr;
-  if (EFI_ERROR(gBS->LocateProtocol(&gZrFallbackRecoveryProtocolGuid, nullptr, &Interface))) {
+  auto *Fallback = Locate<ZR_FALLBACK_RECOVERY_PROTOCOL>(&gZrFallbackRecoveryProtocolGuid);
+  if (Fallback == nullptr) {
     return kStatusNoRecoverySource;
   }
-  auto *Fallback = static_cast<ZR_FALLBACK_RECOVERY_PROTOCOL *>(Interface);
   return EFI_ERROR(Fallback->StartFallbackRecovery(Type, RequestRecord)) ? kStatusFallbackFailed : EFI_SUCCESS;
 }
 

@@ -11,6 +11,7 @@
 #include "RecoveryPaths.h"
 #include "ReimageAgent.h"
 #include "ReimageAgentStrings.h"
+#include "SecretText.h"
 
 extern "C" {
 #include <Library/BaseLib.h>
@@ -32,9 +33,6 @@ extern "C" {
 namespace Recovery {
 namespace {
 
-constexpr char16_t kManifestName[] = u"recovery.mft";
-constexpr char16_t kSignatureName[] = u"recovery.sig";
-
 /// Defaults when the policy cannot be read.
 constexpr UINT32 kDefaultIntervalMinutes = 5;
 constexpr UINT32 kDefaultAttempts = 3;
@@ -43,13 +41,6 @@ constexpr UINT32 kIntervalUnitMinutes = 5;
 constinit CHAR16 *gBaseUrl = nullptr;
 constinit UINT64 gDownloadFailures = 0;
 constinit BOOLEAN gStackStarted = FALSE;
-
-template <typename T>
-T *Locate(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
-}
 
 /// The first volume labelled "QK_EMR" that is not excluded.
 EFI_STATUS FindLocalRecoveryVolume(EFI_HANDLE *Volume)
@@ -94,47 +85,16 @@ EFI_STATUS ReadFromVolume(EFI_HANDLE Volume, CONST CHAR16 *Name, VOID **Buffer, 
   return EFI_SUCCESS;
 }
 
-/// The URL as the network client takes it: ASCII, wiped before it is freed.
-class AsciiUrl {
-public:
-  explicit AsciiUrl(CONST CHAR16 *Url)
-  {
-    mSize = StrLen(Url) + 1;
-    mText = static_cast<CHAR8 *>(AllocateZeroPool(mSize));
-    if (mText != nullptr) {
-      for (UINTN Index = 0; Url[Index] != L'\0'; Index++) {
-        mText[Index] = static_cast<CHAR8>(Url[Index]);
-      }
-    }
-  }
-  ~AsciiUrl()
-  {
-    if (mText != nullptr) {
-      ZeroMem(mText, mSize);
-      FreePool(mText);
-    }
-  }
-  AsciiUrl(const AsciiUrl &) = delete;
-  AsciiUrl &operator=(const AsciiUrl &) = delete;
-  CHAR8 *Get() const { return mText; }
-
-private:
-  CHAR8 *mText = nullptr;
-  UINTN mSize = 0;
-};
-
 EFI_STATUS DownloadFromNetwork(CONST CHAR16 *Url, VOID **Buffer, UINTN *Size)
 {
   UINT64 Expected = *Size;
   EFI_STATUS Status = NetworkBringUp(TRUE);
   if (!EFI_ERROR(Status)) {
     auto *Client = Locate<ZR_NETWORK_CLIENT_PROTOCOL>(&gZrNetworkClientProtocolGuid);
-    AsciiUrl Ascii(Url);
-    if (Client == nullptr) {
-      Status = EFI_NOT_FOUND;
-    } else if (Ascii.Get() == nullptr) {
-      Status = EFI_OUT_OF_RESOURCES;
-    } else {
+    // The URL carries the credentials.
+    SecretText Ascii;
+    Status = (Client == nullptr) ? EFI_NOT_FOUND : NarrowText(Url, &Ascii);
+    if (!EFI_ERROR(Status)) {
       UINT64 Saved = 0;
       EFI_STATUS Read = Client->GetClientOption(Client, ZR_NET_OPTION_EXPECTED_SIZE, &Saved);
       if (EFI_ERROR(Read)) {

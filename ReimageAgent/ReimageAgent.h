@@ -10,6 +10,7 @@
 #include <Zr/Cxx.h>
 
 extern "C" {
+#include <Library/UefiBootServicesTableLib.h>
 #include <Guid/OsRecoveryVariables.h>
 #include <Guid/RecoverySmmRecord.h>
 #include <Guid/ZrSetupVariables.h>
@@ -31,6 +32,23 @@ inline CHAR16 *Wide(const wchar_t *Text)
   static_assert(sizeof(wchar_t) == sizeof(CHAR16), "16-bit wide characters");
   return reinterpret_cast<CHAR16 *>(const_cast<wchar_t *>(Text));
 }
+
+/// The first instance of the protocol Guid, or NULL.
+template <typename T>
+T *Locate(EFI_GUID *Guid)
+{
+  VOID *Interface = nullptr;
+  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
+}
+
+inline BOOLEAN IsProtocolInstalled(EFI_GUID *Guid)
+{
+  return Locate<VOID>(Guid) != nullptr;
+}
+
+/// The signed manifest pair that every source offers.
+constexpr char16_t kManifestName[] = u"recovery.mft";
+constexpr char16_t kSignatureName[] = u"recovery.sig";
 
 /// Result codes of a recovery run.
 constexpr EFI_STATUS kStatusBadSignature = 0xC300000000000007ULL;

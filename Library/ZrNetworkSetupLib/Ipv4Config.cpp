@@ -107,7 +107,8 @@ EFI_STATUS BindInterface(EFI_HANDLE Interface)
   return EFI_SUCCESS;
 }
 
-/// Options 20 to 22, stopping at the first failure; the rest stay 0.
+/// Options 20 to 22, stopping at the first failure; the rest stay 0, so that
+/// the checks name what is missing (an unset mask is a bad mask).
 EFI_STATUS ReadStaticConfig(EFI_IPv4_ADDRESS *Address, EFI_IPv4_ADDRESS *Mask, EFI_IPv4_ADDRESS *Gateway)
 {
   EFI_STATUS Status = GetIpv4Option(ZR_NET_OPTION_STATIC_ADDRESS, Address);
@@ -117,10 +118,7 @@ EFI_STATUS ReadStaticConfig(EFI_IPv4_ADDRESS *Address, EFI_IPv4_ADDRESS *Mask, E
   if (!EFI_ERROR(Status)) {
     Status = GetIpv4Option(ZR_NET_OPTION_STATIC_GATEWAY, Gateway);
   }
-  if (Status == EFI_INVALID_PARAMETER) {
-    return ZR_NET_STATUS_BAD_ADDRESS;
-  }
-  return Status;
+  return (Status == EFI_INVALID_PARAMETER) ? ZR_NET_STATUS_BAD_ADDRESS : EFI_SUCCESS;
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ def test_local_volume_to_the_agent(board_factory, tmp_path):
     board.expect_text(AGENT_STARTED, timeout=150)
     board.expect_text(r"OsRecoveryOSImageSrc: http://10\.0\.2\.100/images/os\.wim")
     board.expect_text(r"OsRecoveryPassword: set \(18 bytes\)")
+    # The platform finds the switch by its token space and number.
+    board.expect_text(r"PcdOsRecoveryEnabled: 1")
     board.screendump(tmp_path / "agent.png")
     assert_no_password(board)
     notices = smm_notices(board)

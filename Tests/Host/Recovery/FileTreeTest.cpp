@@ -101,11 +101,12 @@ TEST_F(FileTreeTest, EveryAllocationOfACopyAndADeleteRefusedInTurn)
        Zr::FileHandle Root(OpenRootDirectory(From.Handle()));
        return Root ? DeleteTree(Root.Get(), nullptr, kProtectedPaths, 1) : EFI_NOT_FOUND;
      },
-     // The protected file stays whatever happens. Entries the walk could not
-     // take are passed over, as failing deletes are: only a whole run is known to take the rest.
+     // The protected file stays whatever happens; an entry the walk could
+     // not take stays too, and then the delete is not reported whole.
      [&](EFI_STATUS Status, BOOLEAN Refused) {
        EXPECT_TRUE(From.Exists(u"\\EFI\\ZR\\DEVFW\\pd.bin"));
-       EXPECT_TRUE(Refused || ((Status == EFI_SUCCESS) && !From.Exists(u"\\a.bin") && !From.Exists(u"\\EFI\\BOOT")));
+       EXPECT_TRUE(Refused || (Status == EFI_SUCCESS));
+       EXPECT_TRUE(EFI_ERROR(Status) || (!From.Exists(u"\\a.bin") && !From.Exists(u"\\EFI\\BOOT")));
      }},
   };
   for (const auto &Flow : Flows) {

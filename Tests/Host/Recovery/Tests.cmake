@@ -46,9 +46,12 @@ zr_add_host_test(RecoveryTreesTest
 zr_add_host_test(RecoveryLibrariesTest
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Ipv4TextTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Ipv4ConfigTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BootOrderMoveTest.cpp
   LIBRARIES ZrNetworkSetupLib EmbeddedRecoveryDeviceLib ZrBootOptionLib ZrCommonLib
   INF ReimageAgent/ReimageAgent.inf)
+# The configuration test resets the library's kept services between tests.
+target_include_directories(RecoveryLibrariesTest PRIVATE "${ZR_ROOT}/Library/ZrNetworkSetupLib")
 
 # The board's regular-expression matcher, which reads the agent's grammar.
 add_library(RegexStandIn STATIC "${ZR_ROOT}/Emulator/StandIns/Recovery/RegexMatcher.cpp")

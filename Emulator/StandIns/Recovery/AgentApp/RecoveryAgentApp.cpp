@@ -15,6 +15,7 @@ extern "C" {
 #include <Library/BaseLib.h>
 #include <Library/DebugLib.h>
 #include <Library/MemoryAllocationLib.h>
+#include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
@@ -126,6 +127,8 @@ extern "C" EFI_STATUS EFIAPI RecoveryAgentMain(EFI_HANDLE ImageHandle, EFI_SYSTE
   PrintNumber(ZR_OS_RECOVERY_MANAGED_NAME);
   PrintNumber(ZR_OS_RECOVERY_TRIGGER_FLAGS_NAME);
   PrintNumber(ZR_OS_RECOVERY_CONFIG_FLAGS_NAME);
+  // Read by its token space and number, as a platform component reads it.
+  Print(Wide(L"  PcdOsRecoveryEnabled: %d\r\n"), PcdGetBool(PcdOsRecoveryEnabled));
   Print(Wide(L"ZR recovery agent: restarting\r\n"));
   gBS->Stall(kShowMicroseconds);
   gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
