@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <Guid/GlobalVariable.h>
@@ -139,25 +140,36 @@ protected:
     Put(u"ZR_LegacyBootOrder", RecordBytes, gZrSetupVariableGuid);
     Put(u"ZR_BootOptions", {0, 0, 0, 0, OpticalBoot, 1}, gZrSetupVariableGuid);
   }
-  EFI_STATUS BootCd()
+  /// A disc in the optical drive, the CSM and the options with the policy.
+  void SetUpDisc(bool Bootable, UINT8 OpticalBoot)
+  {
+    std::vector<uint8_t> Image = MakeIsoImage(Bootable);
+    ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
+    Drive = std::make_unique<OpticalDrive>(std::move(Image));
+    InstallDrive(*Drive);
+    InstallCsm();
+    PutOptionsAndPolicy(OpticalBoot);
+  }
+  /// Boots the legacy CD option; its status, or why it could not be read.
+  static EFI_STATUS BootCd()
   {
     ZR_LOAD_OPTION_RECORD Option;
-    EXPECT_EQ(ReadBootOptionByNumber(1, &Option), EFI_SUCCESS);
+    EFI_STATUS Status = ReadBootOptionByNumber(1, &Option);
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
     LegacyBootHandler(&Option);
-    EFI_STATUS Status = Option.Status;
+    Status = Option.Status;
     FreeLoadOption(&Option);
     return Status;
   }
+
+  std::unique_ptr<OpticalDrive> Drive;
 };
 
 TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(true);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(1);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(true, 1));
 
   EXPECT_EQ(BootCd(), EFI_DEVICE_ERROR);            // what the CSM answered
   EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, 0);  // packed: compare copies
@@ -169,26 +181,9 @@ TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
 
 TEST_F(LegacyBoot, EveryAllocationOfABootRefusedInTurn)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(true);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(1);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(true, 1));
   // Only the CSM ends a whole run (with its own answer); a disc handed to it comes first.
-  const Zr::Host::AllocationFlow Flow = {"legacy boot of the disc",
-                                         [] {
-                                           ZR_LOAD_OPTION_RECORD Option;
-                                           EFI_STATUS Status = ReadBootOptionByNumber(1, &Option);
-                                           if (EFI_ERROR(Status)) {
-                                             return Status;
-                                           }
-                                           LegacyBootHandler(&Option);
-                                           Status = Option.Status;
-                                           FreeLoadOption(&Option);
-                                           return Status;
-                                         },
-                                         [this](EFI_STATUS Status, BOOLEAN Refused) {
+  const Zr::Host::AllocationFlow Flow = {"legacy boot of the disc", BootCd, [this](EFI_STATUS Status, BOOLEAN Refused) {
                                            EXPECT_TRUE(EFI_ERROR(Status));
                                            EXPECT_TRUE(Refused || (Csm.Booted.size() == 1));
                                            if (!Csm.Booted.empty()) {
@@ -200,12 +195,7 @@ TEST_F(LegacyBoot, EveryAllocationOfABootRefusedInTurn)
 
 TEST_F(LegacyBoot, DiscWithoutBootRecordIsNotBooted)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(false);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the images";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(1);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(false, 1));
   EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
   EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, ZR_BBS_DO_NOT_BOOT_FROM);
   EXPECT_TRUE(Csm.Booted.empty());
@@ -213,12 +203,7 @@ TEST_F(LegacyBoot, DiscWithoutBootRecordIsNotBooted)
 
 TEST_F(LegacyBoot, OpticalBootOffRefusesABootableDisc)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(true);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(0);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(true, 0));
   EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
   EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, ZR_BBS_DO_NOT_BOOT_FROM);
   EXPECT_EQ(+Csm.Table[kHddIndex].BootPriority, ZR_BBS_UNPRIORITIZED_ENTRY);
