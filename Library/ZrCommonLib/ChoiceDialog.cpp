@@ -13,6 +13,11 @@ extern "C" {
 
 namespace Zr {
 
+EFI_STATUS LocateDialogService(ZR_DIALOG_SERVICE_PROTOCOL **Service)
+{
+  return gBS->LocateProtocol(&gZrDialogServiceProtocolGuid, nullptr, reinterpret_cast<VOID **>(Service));
+}
+
 VOID DiscardPendingKeys()
 {
   EFI_INPUT_KEY Key;
@@ -94,21 +99,13 @@ extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts
     return EFI_INVALID_PARAMETER;
   }
   ZR_DIALOG_SERVICE_PROTOCOL *Service = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrDialogServiceProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Service));
+  EFI_STATUS Status = Zr::LocateDialogService(&Service);
   if (EFI_ERROR(Status)) {
     return Status;
   }
 
   Zr::DialogLines Lines(TextCount + 1, FALSE);
-  if (!Lines.Valid()) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  for (UINTN Index = 0; Index < TextCount; Index++) {
-    if (EFI_ERROR(Lines.Add(Texts[Index]))) {
-      return EFI_OUT_OF_RESOURCES;
-    }
-  }
-  if (EFI_ERROR(Lines.Add(MutableText(u""_c16)))) {
+  if (!Lines.Valid() || EFI_ERROR(Lines.AddAll(Texts, TextCount)) || EFI_ERROR(Lines.Add(MutableText(u""_c16)))) {
     return EFI_OUT_OF_RESOURCES;
   }
 
