@@ -1,14 +1,18 @@
 /** @file
   Booting a load option: policy refusal, numbering of a new option,
-  BootCurrent around the attempt, the launch record, and the Secure Boot
-  refusal message.
+  BootCurrent around the attempt, the launch record, the interactive mode
+  around a disk with an encrypted volume, and the Secure Boot refusal message.
 **/
 
 #include <FakeFirmware/FakeFirmware.h>
 
+#include <cstring>
+
 extern "C" {
 #include <Guid/GlobalVariable.h>
+#include <Library/PcdLib.h>
 #include <Library/ZrBootOptionLib.h>
+#include <Protocol/BlockIo.h>
 }
 
 #include "BootServiceDoubles.h"
@@ -34,11 +38,61 @@ struct ImageCalls {
   int Unloads = 0;
   Bytes LoadOptions;
   bool BootCurrentWhileRunning = false;
+  UINT32 ModeWhileRunning = 0;
   EFI_LOADED_IMAGE_PROTOCOL Loaded = {};
   EFI_HANDLE Handle = nullptr;
 };
 
 ImageCalls *gCalls = nullptr;
+
+/// The platform's interactive mode.
+struct InteractiveMode {
+  static inline UINT32 Mode = 7;
+  static inline int Sets = 0;
+  static EFI_STATUS EFIAPI Get(UINT32 *Out)
+  {
+    *Out = Mode;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Set(UINT32 *In)
+  {
+    Mode = *In;
+    Sets++;
+    return EFI_SUCCESS;
+  }
+  ZR_INTERACTIVE_MODE_PROTOCOL Protocol = {Get, Set};
+};
+
+/// A fixed disk on the loader's controller whose first partition (at LBA 1)
+/// holds an encrypted volume.
+struct EncryptedDisk {
+  static constexpr UINTN kBlock = 512;
+  EFI_BLOCK_IO_PROTOCOL BlockIo = {};
+  EFI_BLOCK_IO_MEDIA Media = {};
+  Bytes Sectors = Bytes(2 * kBlock, 0);
+  Bytes Path = Join({Pci(2, 0), Sata(0), End()});
+
+  static EFI_STATUS EFIAPI Read(EFI_BLOCK_IO_PROTOCOL *This, UINT32, EFI_LBA Lba, UINTN Size, VOID *Buffer)
+  {
+    auto *Self = reinterpret_cast<EncryptedDisk *>(This);
+    if ((Lba + 1) * kBlock > Self->Sectors.size() || (Size != kBlock)) {
+      return EFI_DEVICE_ERROR;
+    }
+    memcpy(Buffer, Self->Sectors.data() + Lba * kBlock, Size);
+    return EFI_SUCCESS;
+  }
+  EncryptedDisk()
+  {
+    static_assert(offsetof(EncryptedDisk, BlockIo) == 0, "the interface comes first");
+    Sectors[446 + 8] = 1;  // partition entry 0 starts at LBA 1
+    memcpy(Sectors.data() + kBlock + 3, "-FVE-FS-", 8);
+    Media.MediaPresent = TRUE;
+    Media.BlockSize = kBlock;
+    Media.LastBlock = 1;
+    BlockIo.Media = &Media;
+    BlockIo.ReadBlocks = Read;
+  }
+};
 
 EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL *, VOID *, UINTN, EFI_HANDLE *Image)
 {
@@ -54,6 +108,7 @@ EFI_STATUS EFIAPI StartImage(EFI_HANDLE, UINTN *, CHAR16 **)
   gCalls->LoadOptions.assign(Options, Options + gCalls->Loaded.LoadOptionsSize);
   gCalls->BootCurrentWhileRunning =
     Zr::Host::Firmware::Current().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value();
+  gCalls->ModeWhileRunning = InteractiveMode::Mode;
   return gCalls->StartAnswer;
 }
 
@@ -202,6 +257,45 @@ TEST_F(BootOption, PolicyRefusalBootsNothing)
   BootLoadOption(&Option);
   EXPECT_EQ(Option.Status, EFI_SUCCESS);
   FreeLoadOption(&Option);
+}
+
+TEST_F(BootOption, EncryptedDiskBootsInInteractiveModeTwoOnlyWhenTheFactoryAsks)
+{
+  EncryptedDisk Disk;
+  EFI_HANDLE DiskHandle = Fw().Install(gEfiDevicePathProtocolGuid, Disk.Path.data());
+  Fw().Install(gEfiBlockIoProtocolGuid, &Disk.BlockIo, DiskHandle);
+  InteractiveMode Platform;
+  Fw().Install(gZrInteractiveModeProtocolGuid, &Platform.Protocol);
+  constexpr UINTN kInteractiveModeSwitchToken = 526;
+  ASSERT_EQ(LibPcdSetBoolS(kInteractiveModeSwitchToken, TRUE), RETURN_SUCCESS);
+  Bytes Factory(26, 0);
+
+  struct Case {
+    const char *Name;
+    UINT8 FactoryByte19;
+    bool Removable;
+    UINT32 ModeWhileRunning;
+  };
+  const Case Cases[] = {
+    {"factory flag set: mode 2 while the image runs", 1, false, ZR_INTERACTIVE_MODE_ENCRYPTED_BOOT},
+    {"factory flag clear: mode kept", 0, false, 7},
+    {"removable medium: not an encrypted boot disk", 1, true, 7},
+  };
+  for (const Case &Each : Cases) {
+    Factory[19] = Each.FactoryByte19;
+    Put(u"FactoryConfigFlags", Factory, gZrFactoryConfigGuid);
+    Disk.Media.RemovableMedia = Each.Removable;
+    InteractiveMode::Sets = 0;
+    ZR_LOAD_OPTION_RECORD Option;
+    Make(&Option);
+    BootLoadOption(&Option);
+    EXPECT_EQ(Option.Status, EFI_SUCCESS) << Each.Name;
+    EXPECT_EQ(Calls.ModeWhileRunning, Each.ModeWhileRunning) << Each.Name;
+    EXPECT_EQ(InteractiveMode::Mode, 7u) << Each.Name;  // back at the saved mode
+    EXPECT_EQ(InteractiveMode::Sets, (Each.ModeWhileRunning == 7) ? 0 : 2) << Each.Name;
+    FreeLoadOption(&Option);
+  }
+  LibPcdSetBoolS(kInteractiveModeSwitchToken, FALSE);
 }
 
 TEST_F(BootOption, SecureBootRefusalShowsTheMessageOnlyWithSecureBootOn)
