@@ -84,16 +84,11 @@ EFI_HII_HANDLE ButtonLabelPackage()
 
 }  // namespace Zr
 
-extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
-                                              ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton, UINT64 *Selection)
-{
-  constexpr UINT8 TimeoutSeconds = 30;
-  return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons, DefaultButton, TimeoutSeconds, Selection);
-}
+namespace {
 
-extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
-                                                   ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton,
-                                                   UINT8 Timeout, UINT64 *Selection)
+/// ShowChoiceDialog with a timer of Timeout seconds (0: no timer).
+EFI_STATUS ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, ZR_DIALOG_BUTTON_ENTRY **Buttons,
+                                 UINT16 DefaultButton, UINT8 Timeout, UINT64 *Selection)
 {
   if ((Title == nullptr) || (Texts == nullptr) || (Buttons == nullptr) || (Selection == nullptr)) {
     return EFI_INVALID_PARAMETER;
@@ -130,6 +125,15 @@ extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts
     }
   }
   return Status;
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
+                                              ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton, UINT64 *Selection)
+{
+  constexpr UINT8 TimeoutSeconds = 30;
+  return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons, DefaultButton, TimeoutSeconds, Selection);
 }
 
 extern "C" EFI_STATUS EFIAPI ShowButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask,

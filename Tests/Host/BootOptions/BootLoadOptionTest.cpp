@@ -1,7 +1,8 @@
 /** @file
   Booting a load option: policy refusal, numbering of a new option,
   BootCurrent around the attempt, the launch record, the interactive mode
-  around a disk with an encrypted volume, and the Secure Boot refusal message.
+  around a disk with an encrypted volume, the Secure Boot refusal message and
+  the console's graphics modes.
 **/
 
 #include <FakeFirmware/FakeFirmware.h>
@@ -12,7 +13,10 @@ extern "C" {
 #include <Guid/GlobalVariable.h>
 #include <Library/PcdLib.h>
 #include <Library/ZrBootOptionLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/BlockIo.h>
+#include <Protocol/GraphicsOutput.h>
 }
 
 #include "BootServiceDoubles.h"
@@ -322,6 +326,55 @@ TEST_F(BootOption, SecureBootRefusalShowsTheMessageOnlyWithSecureBootOn)
   EXPECT_EQ(Call.Lines[1], u"Please press enter to attempt boot to next device.");
   EXPECT_FALSE(Fw().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value());
   FreeLoadOption(&Option);
+}
+
+/// The console's Graphics Output with a fixed list of modes.
+struct ConsoleGop {
+  EFI_GRAPHICS_OUTPUT_PROTOCOL Gop = {};
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE Mode = {};
+  std::vector<std::pair<UINT32, UINT32>> Sizes;
+  std::vector<UINT32> Set;
+
+  static ConsoleGop *From(EFI_GRAPHICS_OUTPUT_PROTOCOL *This) { return reinterpret_cast<ConsoleGop *>(This); }
+  static EFI_STATUS EFIAPI Query(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 Number, UINTN *Size,
+                                 EFI_GRAPHICS_OUTPUT_MODE_INFORMATION **Info)
+  {
+    ConsoleGop *Self = From(This);
+    if (Number >= Self->Sizes.size()) {
+      return EFI_INVALID_PARAMETER;
+    }
+    *Size = sizeof(**Info);
+    *Info = static_cast<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *>(AllocateZeroPool(*Size));
+    (*Info)->HorizontalResolution = Self->Sizes[Number].first;
+    (*Info)->VerticalResolution = Self->Sizes[Number].second;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 Number)
+  {
+    From(This)->Set.push_back(Number);
+    return EFI_SUCCESS;
+  }
+  explicit ConsoleGop(std::vector<std::pair<UINT32, UINT32>> Modes) : Sizes(std::move(Modes))
+  {
+    static_assert(offsetof(ConsoleGop, Gop) == 0, "the interface comes first");
+    Mode.MaxMode = static_cast<UINT32>(Sizes.size());
+    Gop.Mode = &Mode;
+    Gop.QueryMode = Query;
+    Gop.SetMode = SetMode;
+  }
+};
+
+TEST_F(BootOption, ConsoleModesLargestFirstByWidthThenHeightOrOfAGivenSize)
+{
+  ConsoleGop Console({{800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1280, 1024}, {640, 480}});
+  SetLargestGraphicsMode();
+  EXPECT_TRUE(Console.Set.empty()) << "no Graphics Output on the console yet";
+
+  Fw().Install(gEfiGraphicsOutputProtocolGuid, &Console.Gop, gST->ConsoleOutHandle);
+  SetLargestGraphicsMode();
+  SetGraphicsModeOfSize(1024, 768);
+  SetGraphicsModeOfSize(1920, 1080);
+  EXPECT_EQ(Console.Set, (std::vector<UINT32>{3, 1}));  // the first of equal modes wins; no 1920 x 1080
 }
 
 }  // namespace
