@@ -5,28 +5,24 @@
   the console's graphics modes.
 **/
 
-#include <FakeFirmware/FakeFirmware.h>
+#include "BootVariables.h"
 
 #include <cstring>
 
 extern "C" {
-#include <Guid/GlobalVariable.h>
-#include <Library/PcdLib.h>
-#include <Library/ZrBootOptionLib.h>
 #include <Library/MemoryAllocationLib.h>
+#include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/BlockIo.h>
 #include <Protocol/GraphicsOutput.h>
 }
 
 #include "BootServiceDoubles.h"
-#include "PathBytes.h"
 
 namespace {
 
 using namespace BootTest;
 
-constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT64 kReadyToBoot = 0x03051001;
 constexpr UINT64 kLoadError = 0x03051002;
 constexpr UINT64 kLoaderStart = 0x03058001;
@@ -122,7 +118,7 @@ EFI_STATUS EFIAPI UnloadImage(EFI_HANDLE)
   return EFI_SUCCESS;
 }
 
-class BootOption : public Zr::Host::FirmwareTest {
+class BootOption : public BootVariablesTest {
 protected:
   ImageCalls Calls;
 
@@ -139,19 +135,11 @@ protected:
   }
   ~BootOption() override { gCalls = nullptr; }
 
-  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid,
-           UINT32 Attributes = kNvBsRt)
-  {
-    Fw().PutVariable(Name, Vendor, Attributes, Data.data(), Data.size());
-  }
   void PutPolicy(BOOLEAN ListEnabled)
   {
     ZR_BOOT_ORDER_RECORD Record = {};
     Record.ListEnabled = ListEnabled;
-    Bytes Data(reinterpret_cast<uint8_t *>(&Record), reinterpret_cast<uint8_t *>(&Record) + sizeof(Record));
-    Put(u"ZR_UefiBootOrder", Data, gZrSetupVariableGuid);
-    Put(u"ZR_LegacyBootOrder", Data, gZrSetupVariableGuid);
-    Put(u"ZR_BootOptions", Bytes(6, 1), gZrSetupVariableGuid);
+    BootVariablesTest::PutPolicy(Record, Bytes(6, 1));
   }
   /// A record of the disk loader, not yet stored.
   void Make(ZR_LOAD_OPTION_RECORD *Option, const Bytes &Optional = {}, UINT32 Attributes = LOAD_OPTION_ACTIVE)

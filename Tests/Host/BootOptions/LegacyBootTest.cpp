@@ -4,7 +4,7 @@
   made by xorriso, and the chosen option handed to LegacyBoot.
 **/
 
-#include <FakeFirmware/FakeFirmware.h>
+#include "BootVariables.h"
 
 #include <unistd.h>
 
@@ -12,21 +12,17 @@
 #include <memory>
 
 extern "C" {
-#include <Guid/GlobalVariable.h>
-#include <Library/ZrBootOptionLib.h>
 #include <Protocol/BlockIo.h>
 #include <Protocol/CsmLegacyBios.h>
 }
 
 #include "ElToritoImage.h"
 #include "LegacyBoot.h"
-#include "PathBytes.h"
 
 namespace {
 
 using namespace BootTest;
 
-constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT16 kHddIndex = 1;
 constexpr UINT16 kCdIndex = 5;
 constexpr UINT16 kBbsHdd = 2;
@@ -108,14 +104,10 @@ struct OpticalDrive {
   }
 };
 
-class LegacyBoot : public Zr::Host::FirmwareTest {
+class LegacyBoot : public BootVariablesTest {
 protected:
   LegacyBiosStandIn Csm;
 
-  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid)
-  {
-    Fw().PutVariable(Name, Vendor, kNvBsRt, Data.data(), Data.size());
-  }
   void InstallCsm() { Fw().Install(gZrLegacyBiosProtocolGuid, &Csm.Protocol); }
   void InstallDrive(OpticalDrive &Drive)
   {
@@ -135,10 +127,7 @@ protected:
     Put(u"BootOrder", {2, 0, 1, 0});
     ZR_BOOT_ORDER_RECORD Record = {};
     Record.ListEnabled = 1;
-    Bytes RecordBytes(reinterpret_cast<uint8_t *>(&Record), reinterpret_cast<uint8_t *>(&Record) + sizeof(Record));
-    Put(u"ZR_UefiBootOrder", RecordBytes, gZrSetupVariableGuid);
-    Put(u"ZR_LegacyBootOrder", RecordBytes, gZrSetupVariableGuid);
-    Put(u"ZR_BootOptions", {0, 0, 0, 0, OpticalBoot, 1}, gZrSetupVariableGuid);
+    BootVariablesTest::PutPolicy(Record, {0, 0, 0, 0, OpticalBoot, 1});
   }
   /// A disc in the optical drive, the CSM and the options with the policy.
   void SetUpDisc(bool Bootable, UINT8 OpticalBoot)
