@@ -13,10 +13,10 @@ extern "C" {
 #include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
-#include <Protocol/BlockIo.h>
 #include <Protocol/GraphicsOutput.h>
 }
 
+#include "BlockDevice.h"
 #include "BootServiceDoubles.h"
 
 namespace {
@@ -65,34 +65,13 @@ struct InteractiveMode {
 
 /// A fixed disk on the loader's controller whose first partition (at LBA 1)
 /// holds an encrypted volume.
-struct EncryptedDisk {
-  static constexpr UINTN kBlock = 512;
-  EFI_BLOCK_IO_PROTOCOL BlockIo = {};
-  EFI_BLOCK_IO_MEDIA Media = {};
-  Bytes Sectors = Bytes(2 * kBlock, 0);
-  Bytes Path = Join({Pci(2, 0), Sata(0), End()});
-
-  static EFI_STATUS EFIAPI Read(EFI_BLOCK_IO_PROTOCOL *This, UINT32, EFI_LBA Lba, UINTN Size, VOID *Buffer)
-  {
-    auto *Self = reinterpret_cast<EncryptedDisk *>(This);
-    if ((Lba + 1) * kBlock > Self->Sectors.size() || (Size != kBlock)) {
-      return EFI_DEVICE_ERROR;
-    }
-    memcpy(Buffer, Self->Sectors.data() + Lba * kBlock, Size);
-    return EFI_SUCCESS;
-  }
-  EncryptedDisk()
-  {
-    static_assert(offsetof(EncryptedDisk, BlockIo) == 0, "the interface comes first");
-    Sectors[446 + 8] = 1;  // partition entry 0 starts at LBA 1
-    memcpy(Sectors.data() + kBlock + 3, "-FVE-FS-", 8);
-    Media.MediaPresent = TRUE;
-    Media.BlockSize = kBlock;
-    Media.LastBlock = 1;
-    BlockIo.Media = &Media;
-    BlockIo.ReadBlocks = Read;
-  }
-};
+BlockDevice EncryptedDisk()
+{
+  Bytes Sectors(2 * 512, 0);
+  Sectors[446 + 8] = 1;  // partition entry 0 starts at LBA 1
+  memcpy(Sectors.data() + 512 + 3, "-FVE-FS-", 8);
+  return BlockDevice(Sectors, 512, FALSE, Join({Pci(2, 0), Sata(0), End()}));
+}
 
 EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL *, VOID *, UINTN, EFI_HANDLE *Image)
 {
@@ -253,9 +232,8 @@ TEST_F(BootOption, PolicyRefusalBootsNothing)
 
 TEST_F(BootOption, EncryptedDiskBootsInInteractiveModeTwoOnlyWhenTheFactoryAsks)
 {
-  EncryptedDisk Disk;
-  EFI_HANDLE DiskHandle = Fw().Install(gEfiDevicePathProtocolGuid, Disk.Path.data());
-  Fw().Install(gEfiBlockIoProtocolGuid, &Disk.BlockIo, DiskHandle);
+  BlockDevice Disk = EncryptedDisk();
+  Disk.Install(Fw());
   InteractiveMode Platform;
   Fw().Install(gZrInteractiveModeProtocolGuid, &Platform.Protocol);
   constexpr UINTN kInteractiveModeSwitchToken = 526;

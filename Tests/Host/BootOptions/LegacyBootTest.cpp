@@ -4,15 +4,14 @@
   made by xorriso, and the chosen option handed to LegacyBoot.
 **/
 
+#include "BlockDevice.h"
 #include "BootVariables.h"
 
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 
 extern "C" {
-#include <Protocol/BlockIo.h>
 #include <Protocol/CsmLegacyBios.h>
 }
 
@@ -72,48 +71,11 @@ struct LegacyBiosStandIn {
   }
 };
 
-/// A removable drive with 2048-byte blocks over an image.
-struct OpticalDrive {
-  EFI_BLOCK_IO_PROTOCOL BlockIo = {};
-  EFI_BLOCK_IO_MEDIA Media = {};
-  std::vector<uint8_t> Image;
-  Bytes Path = Join({Pci(kSataDevice, kSataFunction), Sata(kCdPort), End()});
-
-  static EFI_STATUS EFIAPI Read(EFI_BLOCK_IO_PROTOCOL *This, UINT32, EFI_LBA Lba, UINTN Size, VOID *Buffer)
-  {
-    auto *Self = reinterpret_cast<OpticalDrive *>(This);
-    if ((Size % 2048) != 0) {
-      return EFI_BAD_BUFFER_SIZE;
-    }
-    if ((Lba + Size / 2048) * 2048 > Self->Image.size()) {
-      return EFI_INVALID_PARAMETER;
-    }
-    memcpy(Buffer, Self->Image.data() + Lba * 2048, Size);
-    return EFI_SUCCESS;
-  }
-
-  explicit OpticalDrive(std::vector<uint8_t> Contents) : Image(std::move(Contents))
-  {
-    static_assert(offsetof(OpticalDrive, BlockIo) == 0, "the interface comes first");
-    Media.RemovableMedia = TRUE;
-    Media.MediaPresent = TRUE;
-    Media.BlockSize = 2048;
-    Media.LastBlock = Image.empty() ? 0 : Image.size() / 2048 - 1;
-    BlockIo.Media = &Media;
-    BlockIo.ReadBlocks = Read;
-  }
-};
-
 class LegacyBoot : public BootVariablesTest {
 protected:
   LegacyBiosStandIn Csm;
 
   void InstallCsm() { Fw().Install(gZrLegacyBiosProtocolGuid, &Csm.Protocol); }
-  void InstallDrive(OpticalDrive &Drive)
-  {
-    EFI_HANDLE Handle = Fw().Install(gEfiDevicePathProtocolGuid, Drive.Path.data());
-    Fw().Install(gEfiBlockIoProtocolGuid, &Drive.BlockIo, Handle);
-  }
   /// BootOrder {HDD, CD}, both legacy options, and the setup policy.
   void PutOptionsAndPolicy(UINT8 OpticalBoot, UINT16 CdIndex = kCdIndex)
   {
@@ -134,8 +96,10 @@ protected:
   {
     std::vector<uint8_t> Image = MakeIsoImage(Bootable);
     ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-    Drive = std::make_unique<OpticalDrive>(std::move(Image));
-    InstallDrive(*Drive);
+    // A removable drive with 2048-byte blocks.
+    Drive = std::make_unique<BlockDevice>(std::move(Image), 2048, TRUE,
+                                          Join({Pci(kSataDevice, kSataFunction), Sata(kCdPort), End()}));
+    Drive->Install(Fw());
     InstallCsm();
     PutOptionsAndPolicy(OpticalBoot);
   }
@@ -153,7 +117,7 @@ protected:
     return Status;
   }
 
-  std::unique_ptr<OpticalDrive> Drive;
+  std::unique_ptr<BlockDevice> Drive;
 };
 
 TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
