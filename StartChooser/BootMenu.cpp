@@ -20,7 +20,6 @@ extern "C" {
 #include <Library/ZrCommonLib.h>
 #include <Protocol/CsmLegacyBios.h>
 #include <Protocol/FileChooser.h>
-#include <Protocol/GraphicsOutput.h>
 #include <Protocol/LoadedImage.h>
 }
 
@@ -154,25 +153,6 @@ VOID AddListedOption(MenuList &Menu, UINT16 Number, BOOLEAN NetworkMode, BOOLEAN
   FreeLoadOption(&Option);
 }
 
-VOID SetDisplayMode(UINT32 Width, UINT32 Height)
-{
-  EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop = nullptr;
-  if ((gST->ConsoleOutHandle == nullptr) ||
-      EFI_ERROR(
-        gBS->HandleProtocol(gST->ConsoleOutHandle, &gEfiGraphicsOutputProtocolGuid, reinterpret_cast<VOID **>(&Gop)))) {
-    return;
-  }
-  for (UINT32 Mode = 0; Mode < Gop->Mode->MaxMode; Mode++) {
-    UINTN Size = 0;
-    Zr::PoolPtr<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION> Info;
-    if (!EFI_ERROR(Gop->QueryMode(Gop, Mode, &Size, Info.Slot())) && Info && (Info->HorizontalResolution == Width) &&
-        (Info->VerticalResolution == Height)) {
-      Gop->SetMode(Gop, Mode);
-      return;
-    }
-  }
-}
-
 VOID ClearConsole()
 {
   gST->ConOut->ClearScreen(gST->ConOut);
@@ -215,7 +195,7 @@ VOID BootChosenOption(UINT16 Number)
   ClearConsole();
   LaunchBootOption(&Option);
   if (!IsInstalled(&gZrKeepDisplayModeMarkerGuid)) {
-    SetDisplayMode(kDisplayWidth, kDisplayHeight);
+    SetGraphicsModeOfSize(kDisplayWidth, kDisplayHeight);
   }
   FreeLoadOption(&Option);
 }

@@ -171,6 +171,9 @@ VOID EFIAPI UpdateMemoryTypeInformation(VOID);
 VOID EFIAPI BootImageNotAuthenticatedPrompt(VOID);
 VOID EFIAPI ReplaceLaunchOptions(EFI_LOADED_IMAGE_PROTOCOL *LoadedImage);
 VOID EFIAPI SetLargestGraphicsMode(VOID);
+
+/// Sets the console's first graphics mode of Width x Height; nothing when it has none.
+VOID EFIAPI SetGraphicsModeOfSize(UINT32 Width, UINT32 Height);
 EFI_STATUS EFIAPI GetInteractiveModeProtocol(ZR_INTERACTIVE_MODE_PROTOCOL **Interface);
 EFI_STATUS EFIAPI SetVariableAndReport(CONST CHAR16 *Name, CONST EFI_GUID *Guid, UINT32 Attributes, UINTN Size,
                                        CONST VOID *Data);

@@ -104,12 +104,7 @@ EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCoun
 EFI_STATUS EFIAPI ShowButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask,
                                        UINT64 *Selection);
 
-/// ShowChoiceDialog with a timer of Timeout seconds (0: no timer).
-EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
-                                        ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton, UINT8 Timeout,
-                                        UINT64 *Selection);
-
-/// ShowTimedChoiceDialog with standard buttons chosen by ZR_BUTTON_* bits; the
+/// ShowButtonMaskDialog with a timer of Timeout seconds (0: no timer); the
 /// default is the last shown button whose bit is in DefaultMask (else the first).
 EFI_STATUS EFIAPI ShowTimedButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask,
                                             UINT64 DefaultMask, UINT8 Timeout, UINT64 *Selection);

@@ -3,7 +3,7 @@
 **/
 
 #include "BitLocker.h"
-#include <Zr/DevicePathNodes.h>
+#include "PathInstances.h"
 #include <Zr/Pool.h>
 
 extern "C" {
@@ -151,7 +151,6 @@ extern "C" BOOLEAN EFIAPI IsBitLockerBootOption(CONST ZR_LOAD_OPTION_RECORD *Opt
   if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &Count, Handles.Slot()))) {
     return FALSE;
   }
-  constexpr UINT8 kEnd[] = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
   for (UINTN Index = 0; Index < Count; Index++) {
     ByteView Disk = Zr::PathBytes(DevicePathFromHandle(Handles[Index]));
     if (Disk.Empty()) {
@@ -161,13 +160,11 @@ extern "C" BOOLEAN EFIAPI IsBitLockerBootOption(CONST ZR_LOAD_OPTION_RECORD *Opt
     Zr::PoolPtr<UINT8> Cut;
     UINTN HardDrive = Bbs ? MAX_UINTN : Zr::FindNode(Disk, Zr::kHardDriveNode);
     if (HardDrive != MAX_UINTN) {
-      Cut = Zr::AllocateZeroed<UINT8>(HardDrive + sizeof(kEnd));
+      Cut = Zr::ClosedPath(Disk.Sub(0, HardDrive));
       if (!Cut) {
         continue;
       }
-      CopyMem(Cut.Get(), Disk.Data(), HardDrive);
-      CopyMem(Cut.Get() + HardDrive, kEnd, sizeof(kEnd));
-      Disk = ByteView(Cut.Get(), HardDrive + sizeof(kEnd));
+      Disk = ByteView(Cut.Get(), HardDrive + Zr::kNodeHeaderSize);
     }
     EFI_BLOCK_IO_PROTOCOL *BlockIo = nullptr;
     if (!Zr::DiskPathMatches(Disk, BootPath) ||

@@ -67,8 +67,6 @@ namespace {
 
 using Zr::ByteView;
 
-constexpr char16_t kDefaultLoader[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
-
 /// The file's size from its EFI_FILE_INFO.
 EFI_STATUS GetFileSize(EFI_FILE_PROTOCOL *File, UINT64 *Size)
 {
@@ -164,8 +162,9 @@ extern "C" EFI_STATUS EFIAPI CheckDefaultLoaderImage(EFI_HANDLE Volume, UINT8 *D
     return EFI_NOT_FOUND;
   }
   Zr::FileHandle File;
-  EFI_STATUS Status = Root->Open(Root.Get(), File.Slot(), MutableText(reinterpret_cast<CONST CHAR16 *>(kDefaultLoader)),
-                                 EFI_FILE_MODE_READ, 0);
+  EFI_STATUS Status =
+    Root->Open(Root.Get(), File.Slot(), MutableText(reinterpret_cast<CONST CHAR16 *>(Zr::kDefaultLoaderName)),
+               EFI_FILE_MODE_READ, 0);
   if (EFI_ERROR(Status)) {
     return Status;
   }

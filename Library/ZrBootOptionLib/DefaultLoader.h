@@ -9,6 +9,9 @@
 
 namespace Zr {
 
+/// The removable-media default loader.
+inline constexpr char16_t kDefaultLoaderName[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
+
 inline constexpr UINTN kDosHeaderSize = 64;
 inline constexpr UINTN kPeHeaderSize = 264;
 inline constexpr UINT16 kMachineX64 = 0x8664;

@@ -2,6 +2,7 @@
   From a stored option path to a full path and the image bytes.
 **/
 
+#include "DefaultLoader.h"
 #include <Zr/DevicePathNodes.h>
 #include <Zr/Pool.h>
 
@@ -20,8 +21,6 @@ extern "C" {
 namespace {
 
 using Zr::ByteView;
-
-constexpr char16_t kDefaultLoader[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
 
 /// Replaces *Path by NewPath, freeing the old one.
 VOID ReplacePath(EFI_DEVICE_PATH_PROTOCOL **Path, EFI_DEVICE_PATH_PROTOCOL *NewPath)
@@ -229,7 +228,7 @@ extern "C" VOID *EFIAPI GetLoadOptionBuffer(EFI_DEVICE_PATH_PROTOCOL **FilePath,
   }
   EFI_HANDLE Volume = FindRemovableMediaHandle(*FilePath);
   if (Volume != nullptr) {
-    EFI_DEVICE_PATH_PROTOCOL *Loader = FileDevicePath(Volume, reinterpret_cast<CONST CHAR16 *>(kDefaultLoader));
+    EFI_DEVICE_PATH_PROTOCOL *Loader = FileDevicePath(Volume, reinterpret_cast<CONST CHAR16 *>(Zr::kDefaultLoaderName));
     if (Loader != nullptr) {
       Image = ReadByPath(Loader, FileSize);
       if (Image != nullptr) {

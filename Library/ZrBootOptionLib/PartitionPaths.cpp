@@ -45,26 +45,13 @@ VOID WriteCache(ByteView Cache)
                    const_cast<UINT8 *>(Cache.Data()));
 }
 
-/// An instance as a path of its own (end node appended), for the calls that
-/// take one.
-Zr::PoolPtr<UINT8> InstancePath(ByteView Instance)
-{
-  constexpr UINT8 kEnd[] = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
-  Zr::PoolPtr<UINT8> Out = Zr::AllocateZeroed<UINT8>(Instance.Size() + sizeof(kEnd));
-  if (Out) {
-    CopyMem(Out.Get(), Instance.Data(), Instance.Size());
-    CopyMem(Out.Get() + Instance.Size(), kEnd, sizeof(kEnd));
-  }
-  return Out;
-}
-
 /// The first cached partition that matches and connects, moved to the front.
 EFI_DEVICE_PATH_PROTOCOL *ResolveFromCache(ByteView Cache, Zr::PathNode HardDrive, ByteView Rest)
 {
   EFI_DEVICE_PATH_PROTOCOL *Result = nullptr;
   UINTN Position = 0;
   Zr::ForEachInstance(Cache, [&](ByteView Instance) {
-    Zr::PoolPtr<UINT8> Path = InstancePath(Instance);
+    Zr::PoolPtr<UINT8> Path = Zr::ClosedPath(Instance);
     auto *Candidate = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(Path.Get());
     if (Path && MatchPartitionNode(Candidate, HardDrive.Protocol()) && !EFI_ERROR(ConnectDevicePath(Candidate))) {
       DEBUG((DEBUG_INFO, "ZrBootOptionLib: partition resolved from HDDP instance %u\n", Position));

@@ -81,6 +81,16 @@ PoolPtr<UINT8> WithoutInstance(ByteView Multi, ByteView Single, UINTN *Size)
     ByteView(), Multi, MAX_UINTN, [Single](ByteView Instance) { return !SharesPrefix(Instance, Single); }, Size);
 }
 
+PoolPtr<UINT8> ClosedPath(ByteView Nodes)
+{
+  PoolPtr<UINT8> Out = AllocateZeroed<UINT8>(Nodes.Size() + sizeof(kEndEntire));
+  if (Out) {
+    CopyMem(Out.Get(), Nodes.Data(), Nodes.Size());
+    CopyMem(Out.Get() + Nodes.Size(), kEndEntire, sizeof(kEndEntire));
+  }
+  return Out;
+}
+
 BOOLEAN ContainsInstancePrefix(ByteView Multi, ByteView Single)
 {
   BOOLEAN Found = FALSE;

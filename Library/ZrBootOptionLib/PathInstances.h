@@ -45,6 +45,10 @@ PoolPtr<UINT8> WithoutInstance(ByteView Multi, ByteView Single, UINTN *Size);
 /// TRUE when an instance of Multi equals the start of Single over the instance's length.
 BOOLEAN ContainsInstancePrefix(ByteView Multi, ByteView Single);
 
+/// Nodes (an instance, or the start of a path) as a path of their own, closed
+/// by an end-entire node; empty on allocation failure.
+PoolPtr<UINT8> ClosedPath(ByteView Nodes);
+
 }  // namespace Zr
 
 #endif

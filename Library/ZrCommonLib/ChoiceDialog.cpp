@@ -13,6 +13,11 @@ extern "C" {
 
 namespace Zr {
 
+EFI_STATUS LocateDialogService(ZR_DIALOG_SERVICE_PROTOCOL **Service)
+{
+  return gBS->LocateProtocol(&gZrDialogServiceProtocolGuid, nullptr, reinterpret_cast<VOID **>(Service));
+}
+
 VOID DiscardPendingKeys()
 {
   EFI_INPUT_KEY Key;
@@ -79,36 +84,23 @@ EFI_HII_HANDLE ButtonLabelPackage()
 
 }  // namespace Zr
 
-extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
-                                              ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton, UINT64 *Selection)
-{
-  constexpr UINT8 TimeoutSeconds = 30;
-  return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons, DefaultButton, TimeoutSeconds, Selection);
-}
+namespace {
 
-extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
-                                                   ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton,
-                                                   UINT8 Timeout, UINT64 *Selection)
+/// ShowChoiceDialog with a timer of Timeout seconds (0: no timer).
+EFI_STATUS ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, ZR_DIALOG_BUTTON_ENTRY **Buttons,
+                                 UINT16 DefaultButton, UINT8 Timeout, UINT64 *Selection)
 {
   if ((Title == nullptr) || (Texts == nullptr) || (Buttons == nullptr) || (Selection == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
   ZR_DIALOG_SERVICE_PROTOCOL *Service = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrDialogServiceProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Service));
+  EFI_STATUS Status = Zr::LocateDialogService(&Service);
   if (EFI_ERROR(Status)) {
     return Status;
   }
 
   Zr::DialogLines Lines(TextCount + 1, FALSE);
-  if (!Lines.Valid()) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  for (UINTN Index = 0; Index < TextCount; Index++) {
-    if (EFI_ERROR(Lines.Add(Texts[Index]))) {
-      return EFI_OUT_OF_RESOURCES;
-    }
-  }
-  if (EFI_ERROR(Lines.Add(MutableText(u""_c16)))) {
+  if (!Lines.Valid() || EFI_ERROR(Lines.AddAll(Texts, TextCount)) || EFI_ERROR(Lines.Add(MutableText(u""_c16)))) {
     return EFI_OUT_OF_RESOURCES;
   }
 
@@ -133,6 +125,15 @@ extern "C" EFI_STATUS EFIAPI ShowTimedChoiceDialog(CHAR16 *Title, CHAR16 **Texts
     }
   }
   return Status;
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS EFIAPI ShowChoiceDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount,
+                                              ZR_DIALOG_BUTTON_ENTRY **Buttons, UINT16 DefaultButton, UINT64 *Selection)
+{
+  constexpr UINT8 TimeoutSeconds = 30;
+  return ShowTimedChoiceDialog(Title, Texts, TextCount, Buttons, DefaultButton, TimeoutSeconds, Selection);
 }
 
 extern "C" EFI_STATUS EFIAPI ShowButtonMaskDialog(CHAR16 *Title, CHAR16 **Texts, UINTN TextCount, UINT64 ButtonMask,

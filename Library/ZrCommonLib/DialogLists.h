@@ -61,6 +61,18 @@ public:
     return EFI_SUCCESS;
   }
 
+  /// Adds an entry for each of Count texts.
+  EFI_STATUS AddAll(CHAR16 **Texts, UINTN Count)
+  {
+    for (UINTN Index = 0; Index < Count; Index++) {
+      EFI_STATUS Status = Add(Texts[Index]);
+      if (EFI_ERROR(Status)) {
+        return Status;
+      }
+    }
+    return EFI_SUCCESS;
+  }
+
 private:
   // Entries are packed: their text pointer is read and written by value,
   // never through a reference, which would be misaligned.
@@ -77,6 +89,9 @@ private:
 
 using DialogLines = DialogList<ZR_DIALOG_LINE_ENTRY>;
 using DialogButtons = DialogList<ZR_DIALOG_BUTTON_ENTRY>;
+
+/// The dialog service, located on every call (unlike GetDialogService).
+EFI_STATUS LocateDialogService(ZR_DIALOG_SERVICE_PROTOCOL **Service);
 
 /// Discards every key already waiting at the console input.
 VOID DiscardPendingKeys();

@@ -4,10 +4,6 @@
 
 #include "DialogLists.h"
 
-extern "C" {
-#include <Library/UefiBootServicesTableLib.h>
-}
-
 extern "C" EFI_STATUS EFIAPI ShowProgress(CHAR16 *Title, CHAR16 **Lines, UINT8 Percent)
 {
   constexpr UINTN LineCount = 3;
@@ -20,19 +16,14 @@ extern "C" EFI_STATUS EFIAPI ShowProgressLines(CHAR16 *Title, CHAR16 **Lines, UI
     return EFI_INVALID_PARAMETER;
   }
   ZR_DIALOG_SERVICE_PROTOCOL *Service = nullptr;
-  EFI_STATUS Status = gBS->LocateProtocol(&gZrDialogServiceProtocolGuid, nullptr, reinterpret_cast<VOID **>(&Service));
+  EFI_STATUS Status = Zr::LocateDialogService(&Service);
   if (EFI_ERROR(Status)) {
     return Status;
   }
 
   Zr::DialogLines Entries(LineCount, FALSE);
-  if (!Entries.Valid()) {
+  if (!Entries.Valid() || EFI_ERROR(Entries.AddAll(Lines, LineCount))) {
     return EFI_OUT_OF_RESOURCES;
-  }
-  for (UINTN Index = 0; Index < LineCount; Index++) {
-    if (EFI_ERROR(Entries.Add(Lines[Index]))) {
-      return EFI_OUT_OF_RESOURCES;
-    }
   }
 
   Zr::PoolPtr<ZR_DIALOG_PROGRESS_ITEM> Bar = Zr::AllocateZeroed<ZR_DIALOG_PROGRESS_ITEM>();

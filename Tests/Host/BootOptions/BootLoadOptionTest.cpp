@@ -1,24 +1,28 @@
 /** @file
   Booting a load option: policy refusal, numbering of a new option,
-  BootCurrent around the attempt, the launch record, and the Secure Boot
-  refusal message.
+  BootCurrent around the attempt, the launch record, the interactive mode
+  around a disk with an encrypted volume, the Secure Boot refusal message and
+  the console's graphics modes.
 **/
 
-#include <FakeFirmware/FakeFirmware.h>
+#include "BootVariables.h"
+
+#include <cstring>
 
 extern "C" {
-#include <Guid/GlobalVariable.h>
-#include <Library/ZrBootOptionLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/PcdLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/GraphicsOutput.h>
 }
 
+#include "BlockDevice.h"
 #include "BootServiceDoubles.h"
-#include "PathBytes.h"
 
 namespace {
 
 using namespace BootTest;
 
-constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT64 kReadyToBoot = 0x03051001;
 constexpr UINT64 kLoadError = 0x03051002;
 constexpr UINT64 kLoaderStart = 0x03058001;
@@ -34,11 +38,40 @@ struct ImageCalls {
   int Unloads = 0;
   Bytes LoadOptions;
   bool BootCurrentWhileRunning = false;
+  UINT32 ModeWhileRunning = 0;
   EFI_LOADED_IMAGE_PROTOCOL Loaded = {};
   EFI_HANDLE Handle = nullptr;
 };
 
 ImageCalls *gCalls = nullptr;
+
+/// The platform's interactive mode.
+struct InteractiveMode {
+  static inline UINT32 Mode = 7;
+  static inline int Sets = 0;
+  static EFI_STATUS EFIAPI Get(UINT32 *Out)
+  {
+    *Out = Mode;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Set(UINT32 *In)
+  {
+    Mode = *In;
+    Sets++;
+    return EFI_SUCCESS;
+  }
+  ZR_INTERACTIVE_MODE_PROTOCOL Protocol = {Get, Set};
+};
+
+/// A fixed disk on the loader's controller whose first partition (at LBA 1)
+/// holds an encrypted volume.
+BlockDevice EncryptedDisk()
+{
+  Bytes Sectors(2 * 512, 0);
+  Sectors[446 + 8] = 1;  // partition entry 0 starts at LBA 1
+  memcpy(Sectors.data() + 512 + 3, "-FVE-FS-", 8);
+  return BlockDevice(Sectors, 512, FALSE, Join({Pci(2, 0), Sata(0), End()}));
+}
 
 EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL *, VOID *, UINTN, EFI_HANDLE *Image)
 {
@@ -54,6 +87,7 @@ EFI_STATUS EFIAPI StartImage(EFI_HANDLE, UINTN *, CHAR16 **)
   gCalls->LoadOptions.assign(Options, Options + gCalls->Loaded.LoadOptionsSize);
   gCalls->BootCurrentWhileRunning =
     Zr::Host::Firmware::Current().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value();
+  gCalls->ModeWhileRunning = InteractiveMode::Mode;
   return gCalls->StartAnswer;
 }
 
@@ -63,7 +97,7 @@ EFI_STATUS EFIAPI UnloadImage(EFI_HANDLE)
   return EFI_SUCCESS;
 }
 
-class BootOption : public Zr::Host::FirmwareTest {
+class BootOption : public BootVariablesTest {
 protected:
   ImageCalls Calls;
 
@@ -80,19 +114,11 @@ protected:
   }
   ~BootOption() override { gCalls = nullptr; }
 
-  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid,
-           UINT32 Attributes = kNvBsRt)
-  {
-    Fw().PutVariable(Name, Vendor, Attributes, Data.data(), Data.size());
-  }
   void PutPolicy(BOOLEAN ListEnabled)
   {
     ZR_BOOT_ORDER_RECORD Record = {};
     Record.ListEnabled = ListEnabled;
-    Bytes Data(reinterpret_cast<uint8_t *>(&Record), reinterpret_cast<uint8_t *>(&Record) + sizeof(Record));
-    Put(u"ZR_UefiBootOrder", Data, gZrSetupVariableGuid);
-    Put(u"ZR_LegacyBootOrder", Data, gZrSetupVariableGuid);
-    Put(u"ZR_BootOptions", Bytes(6, 1), gZrSetupVariableGuid);
+    BootVariablesTest::PutPolicy(Record, Bytes(6, 1));
   }
   /// A record of the disk loader, not yet stored.
   void Make(ZR_LOAD_OPTION_RECORD *Option, const Bytes &Optional = {}, UINT32 Attributes = LOAD_OPTION_ACTIVE)
@@ -204,6 +230,44 @@ TEST_F(BootOption, PolicyRefusalBootsNothing)
   FreeLoadOption(&Option);
 }
 
+TEST_F(BootOption, EncryptedDiskBootsInInteractiveModeTwoOnlyWhenTheFactoryAsks)
+{
+  BlockDevice Disk = EncryptedDisk();
+  Disk.Install(Fw());
+  InteractiveMode Platform;
+  Fw().Install(gZrInteractiveModeProtocolGuid, &Platform.Protocol);
+  constexpr UINTN kInteractiveModeSwitchToken = 526;
+  ASSERT_EQ(LibPcdSetBoolS(kInteractiveModeSwitchToken, TRUE), RETURN_SUCCESS);
+  Bytes Factory(26, 0);
+
+  struct Case {
+    const char *Name;
+    UINT8 FactoryByte19;
+    bool Removable;
+    UINT32 ModeWhileRunning;
+  };
+  const Case Cases[] = {
+    {"factory flag set: mode 2 while the image runs", 1, false, ZR_INTERACTIVE_MODE_ENCRYPTED_BOOT},
+    {"factory flag clear: mode kept", 0, false, 7},
+    {"removable medium: not an encrypted boot disk", 1, true, 7},
+  };
+  for (const Case &Each : Cases) {
+    Factory[19] = Each.FactoryByte19;
+    Put(u"FactoryConfigFlags", Factory, gZrFactoryConfigGuid);
+    Disk.Media.RemovableMedia = Each.Removable;
+    InteractiveMode::Sets = 0;
+    ZR_LOAD_OPTION_RECORD Option;
+    Make(&Option);
+    BootLoadOption(&Option);
+    EXPECT_EQ(Option.Status, EFI_SUCCESS) << Each.Name;
+    EXPECT_EQ(Calls.ModeWhileRunning, Each.ModeWhileRunning) << Each.Name;
+    EXPECT_EQ(InteractiveMode::Mode, 7u) << Each.Name;  // back at the saved mode
+    EXPECT_EQ(InteractiveMode::Sets, (Each.ModeWhileRunning == 7) ? 0 : 2) << Each.Name;
+    FreeLoadOption(&Option);
+  }
+  LibPcdSetBoolS(kInteractiveModeSwitchToken, FALSE);
+}
+
 TEST_F(BootOption, SecureBootRefusalShowsTheMessageOnlyWithSecureBootOn)
 {
   Fw().Platform().InstallConfirmDialog();
@@ -228,6 +292,55 @@ TEST_F(BootOption, SecureBootRefusalShowsTheMessageOnlyWithSecureBootOn)
   EXPECT_EQ(Call.Lines[1], u"Please press enter to attempt boot to next device.");
   EXPECT_FALSE(Fw().Variable(u"BootCurrent", gEfiGlobalVariableGuid).has_value());
   FreeLoadOption(&Option);
+}
+
+/// The console's Graphics Output with a fixed list of modes.
+struct ConsoleGop {
+  EFI_GRAPHICS_OUTPUT_PROTOCOL Gop = {};
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE Mode = {};
+  std::vector<std::pair<UINT32, UINT32>> Sizes;
+  std::vector<UINT32> Set;
+
+  static ConsoleGop *From(EFI_GRAPHICS_OUTPUT_PROTOCOL *This) { return reinterpret_cast<ConsoleGop *>(This); }
+  static EFI_STATUS EFIAPI Query(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 Number, UINTN *Size,
+                                 EFI_GRAPHICS_OUTPUT_MODE_INFORMATION **Info)
+  {
+    ConsoleGop *Self = From(This);
+    if (Number >= Self->Sizes.size()) {
+      return EFI_INVALID_PARAMETER;
+    }
+    *Size = sizeof(**Info);
+    *Info = static_cast<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *>(AllocateZeroPool(*Size));
+    (*Info)->HorizontalResolution = Self->Sizes[Number].first;
+    (*Info)->VerticalResolution = Self->Sizes[Number].second;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 Number)
+  {
+    From(This)->Set.push_back(Number);
+    return EFI_SUCCESS;
+  }
+  explicit ConsoleGop(std::vector<std::pair<UINT32, UINT32>> Modes) : Sizes(std::move(Modes))
+  {
+    static_assert(offsetof(ConsoleGop, Gop) == 0, "the interface comes first");
+    Mode.MaxMode = static_cast<UINT32>(Sizes.size());
+    Gop.Mode = &Mode;
+    Gop.QueryMode = Query;
+    Gop.SetMode = SetMode;
+  }
+};
+
+TEST_F(BootOption, ConsoleModesLargestFirstByWidthThenHeightOrOfAGivenSize)
+{
+  ConsoleGop Console({{800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1280, 1024}, {640, 480}});
+  SetLargestGraphicsMode();
+  EXPECT_TRUE(Console.Set.empty()) << "no Graphics Output on the console yet";
+
+  Fw().Install(gEfiGraphicsOutputProtocolGuid, &Console.Gop, gST->ConsoleOutHandle);
+  SetLargestGraphicsMode();
+  SetGraphicsModeOfSize(1024, 768);
+  SetGraphicsModeOfSize(1920, 1080);
+  EXPECT_EQ(Console.Set, (std::vector<UINT32>{3, 1}));  // the first of equal modes wins; no 1920 x 1080
 }
 
 }  // namespace

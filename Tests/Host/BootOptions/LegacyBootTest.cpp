@@ -4,28 +4,24 @@
   made by xorriso, and the chosen option handed to LegacyBoot.
 **/
 
-#include <FakeFirmware/FakeFirmware.h>
+#include "BlockDevice.h"
+#include "BootVariables.h"
 
 #include <unistd.h>
 
-#include <cstring>
+#include <memory>
 
 extern "C" {
-#include <Guid/GlobalVariable.h>
-#include <Library/ZrBootOptionLib.h>
-#include <Protocol/BlockIo.h>
 #include <Protocol/CsmLegacyBios.h>
 }
 
 #include "ElToritoImage.h"
 #include "LegacyBoot.h"
-#include "PathBytes.h"
 
 namespace {
 
 using namespace BootTest;
 
-constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT16 kHddIndex = 1;
 constexpr UINT16 kCdIndex = 5;
 constexpr UINT16 kBbsHdd = 2;
@@ -75,52 +71,11 @@ struct LegacyBiosStandIn {
   }
 };
 
-/// A removable drive with 2048-byte blocks over an image.
-struct OpticalDrive {
-  EFI_BLOCK_IO_PROTOCOL BlockIo = {};
-  EFI_BLOCK_IO_MEDIA Media = {};
-  std::vector<uint8_t> Image;
-  Bytes Path = Join({Pci(kSataDevice, kSataFunction), Sata(kCdPort), End()});
-
-  static EFI_STATUS EFIAPI Read(EFI_BLOCK_IO_PROTOCOL *This, UINT32, EFI_LBA Lba, UINTN Size, VOID *Buffer)
-  {
-    auto *Self = reinterpret_cast<OpticalDrive *>(This);
-    if ((Size % 2048) != 0) {
-      return EFI_BAD_BUFFER_SIZE;
-    }
-    if ((Lba + Size / 2048) * 2048 > Self->Image.size()) {
-      return EFI_INVALID_PARAMETER;
-    }
-    memcpy(Buffer, Self->Image.data() + Lba * 2048, Size);
-    return EFI_SUCCESS;
-  }
-
-  explicit OpticalDrive(std::vector<uint8_t> Contents) : Image(std::move(Contents))
-  {
-    static_assert(offsetof(OpticalDrive, BlockIo) == 0, "the interface comes first");
-    Media.RemovableMedia = TRUE;
-    Media.MediaPresent = TRUE;
-    Media.BlockSize = 2048;
-    Media.LastBlock = Image.empty() ? 0 : Image.size() / 2048 - 1;
-    BlockIo.Media = &Media;
-    BlockIo.ReadBlocks = Read;
-  }
-};
-
-class LegacyBoot : public Zr::Host::FirmwareTest {
+class LegacyBoot : public BootVariablesTest {
 protected:
   LegacyBiosStandIn Csm;
 
-  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid)
-  {
-    Fw().PutVariable(Name, Vendor, kNvBsRt, Data.data(), Data.size());
-  }
   void InstallCsm() { Fw().Install(gZrLegacyBiosProtocolGuid, &Csm.Protocol); }
-  void InstallDrive(OpticalDrive &Drive)
-  {
-    EFI_HANDLE Handle = Fw().Install(gEfiDevicePathProtocolGuid, Drive.Path.data());
-    Fw().Install(gEfiBlockIoProtocolGuid, &Drive.BlockIo, Handle);
-  }
   /// BootOrder {HDD, CD}, both legacy options, and the setup policy.
   void PutOptionsAndPolicy(UINT8 OpticalBoot, UINT16 CdIndex = kCdIndex)
   {
@@ -134,30 +89,40 @@ protected:
     Put(u"BootOrder", {2, 0, 1, 0});
     ZR_BOOT_ORDER_RECORD Record = {};
     Record.ListEnabled = 1;
-    Bytes RecordBytes(reinterpret_cast<uint8_t *>(&Record), reinterpret_cast<uint8_t *>(&Record) + sizeof(Record));
-    Put(u"ZR_UefiBootOrder", RecordBytes, gZrSetupVariableGuid);
-    Put(u"ZR_LegacyBootOrder", RecordBytes, gZrSetupVariableGuid);
-    Put(u"ZR_BootOptions", {0, 0, 0, 0, OpticalBoot, 1}, gZrSetupVariableGuid);
+    BootVariablesTest::PutPolicy(Record, {0, 0, 0, 0, OpticalBoot, 1});
   }
-  EFI_STATUS BootCd()
+  /// A disc in the optical drive, the CSM and the options with the policy.
+  void SetUpDisc(bool Bootable, UINT8 OpticalBoot)
+  {
+    std::vector<uint8_t> Image = MakeIsoImage(Bootable);
+    ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
+    // A removable drive with 2048-byte blocks.
+    Drive = std::make_unique<BlockDevice>(std::move(Image), 2048, TRUE,
+                                          Join({Pci(kSataDevice, kSataFunction), Sata(kCdPort), End()}));
+    Drive->Install(Fw());
+    InstallCsm();
+    PutOptionsAndPolicy(OpticalBoot);
+  }
+  /// Boots the legacy CD option; its status, or why it could not be read.
+  static EFI_STATUS BootCd()
   {
     ZR_LOAD_OPTION_RECORD Option;
-    EXPECT_EQ(ReadBootOptionByNumber(1, &Option), EFI_SUCCESS);
+    EFI_STATUS Status = ReadBootOptionByNumber(1, &Option);
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
     LegacyBootHandler(&Option);
-    EFI_STATUS Status = Option.Status;
+    Status = Option.Status;
     FreeLoadOption(&Option);
     return Status;
   }
+
+  std::unique_ptr<BlockDevice> Drive;
 };
 
 TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(true);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(1);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(true, 1));
 
   EXPECT_EQ(BootCd(), EFI_DEVICE_ERROR);            // what the CSM answered
   EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, 0);  // packed: compare copies
@@ -169,26 +134,9 @@ TEST_F(LegacyBoot, BootsTheChosenDiscFirstThenBootOrder)
 
 TEST_F(LegacyBoot, EveryAllocationOfABootRefusedInTurn)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(true);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(1);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(true, 1));
   // Only the CSM ends a whole run (with its own answer); a disc handed to it comes first.
-  const Zr::Host::AllocationFlow Flow = {"legacy boot of the disc",
-                                         [] {
-                                           ZR_LOAD_OPTION_RECORD Option;
-                                           EFI_STATUS Status = ReadBootOptionByNumber(1, &Option);
-                                           if (EFI_ERROR(Status)) {
-                                             return Status;
-                                           }
-                                           LegacyBootHandler(&Option);
-                                           Status = Option.Status;
-                                           FreeLoadOption(&Option);
-                                           return Status;
-                                         },
-                                         [this](EFI_STATUS Status, BOOLEAN Refused) {
+  const Zr::Host::AllocationFlow Flow = {"legacy boot of the disc", BootCd, [this](EFI_STATUS Status, BOOLEAN Refused) {
                                            EXPECT_TRUE(EFI_ERROR(Status));
                                            EXPECT_TRUE(Refused || (Csm.Booted.size() == 1));
                                            if (!Csm.Booted.empty()) {
@@ -200,12 +148,7 @@ TEST_F(LegacyBoot, EveryAllocationOfABootRefusedInTurn)
 
 TEST_F(LegacyBoot, DiscWithoutBootRecordIsNotBooted)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(false);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the images";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(1);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(false, 1));
   EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
   EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, ZR_BBS_DO_NOT_BOOT_FROM);
   EXPECT_TRUE(Csm.Booted.empty());
@@ -213,12 +156,7 @@ TEST_F(LegacyBoot, DiscWithoutBootRecordIsNotBooted)
 
 TEST_F(LegacyBoot, OpticalBootOffRefusesABootableDisc)
 {
-  std::vector<uint8_t> Image = MakeIsoImage(true);
-  ASSERT_FALSE(Image.empty()) << "xorriso is needed to make the El Torito image";
-  OpticalDrive Drive(Image);
-  InstallDrive(Drive);
-  InstallCsm();
-  PutOptionsAndPolicy(0);
+  ASSERT_NO_FATAL_FAILURE(SetUpDisc(true, 0));
   EXPECT_EQ(BootCd(), EFI_NOT_FOUND);
   EXPECT_EQ(+Csm.Table[kCdIndex].BootPriority, ZR_BBS_DO_NOT_BOOT_FROM);
   EXPECT_EQ(+Csm.Table[kHddIndex].BootPriority, ZR_BBS_UNPRIORITIZED_ENTRY);

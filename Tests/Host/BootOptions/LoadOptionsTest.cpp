@@ -3,28 +3,15 @@
   numbering, writing back, removal from the orders and the policy cache.
 **/
 
-#include <FakeFirmware/FakeFirmware.h>
-
-extern "C" {
-#include <Guid/GlobalVariable.h>
-#include <Library/ZrBootOptionLib.h>
-}
-
-#include "PathBytes.h"
+#include "BootVariables.h"
 
 namespace {
 
 using namespace BootTest;
 using Zr::Host::Text;
 
-constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-
-class LoadOptions : public Zr::Host::FirmwareTest {
+class LoadOptions : public BootVariablesTest {
 protected:
-  void Put(const std::u16string &Name, const Bytes &Data, const EFI_GUID &Vendor = gEfiGlobalVariableGuid)
-  {
-    Fw().PutVariable(Name, Vendor, kNvBsRt, Data.data(), Data.size());
-  }
   void PutOrder(const std::u16string &Name, std::initializer_list<uint16_t> Numbers)
   {
     Bytes Data;
@@ -63,10 +50,7 @@ protected:
       Index++;
     }
     Record.ListEnabled = 1;
-    Bytes Data(reinterpret_cast<const uint8_t *>(&Record), reinterpret_cast<const uint8_t *>(&Record) + Size);
-    Put(u"ZR_UefiBootOrder", Data, gZrSetupVariableGuid);
-    Put(u"ZR_LegacyBootOrder", Data, gZrSetupVariableGuid);
-    Put(u"ZR_BootOptions", Bytes(6, 1), gZrSetupVariableGuid);
+    BootVariablesTest::PutPolicy(Record, Bytes(6, 1), Size);
   }
 };
 
