@@ -115,8 +115,9 @@ BOOLEAN BiosVersionUnchanged()
 
 BOOLEAN BatteryUnchanged()
 {
-  CHAR8 Stored[kCtBufferSize] = {};
-  UINTN Size = sizeof(Stored);
+  // One byte more than the store may give: the comparison always meets a NUL.
+  CHAR8 Stored[kCtBufferSize + 1] = {};
+  UINTN Size = kCtBufferSize;
   if (EFI_ERROR(gRT->GetVariable(Name(u"BatteryCTNumber"), &gZrSetupVariableGuid, nullptr, &Size, Stored))) {
     return FALSE;
   }
@@ -175,20 +176,6 @@ BOOLEAN SwitchSafetyMode(UINT8 From)
   return !EFI_ERROR(WriteSetup(u"BatterySafetyMode", kNvBsRt, To));
 }
 
-/// The recall address is a build setting; the prompt's line carries it.
-VOID SetRecallNotice(EFI_HII_HANDLE Handle)
-{
-  Zr::PoolPtr<CHAR16> Template(HiiGetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), "en-US"));
-  if (!Template) {
-    return;
-  }
-  CHAR16 *Text = CatSPrint(nullptr, Template.Get(), static_cast<CONST CHAR16 *>(PcdGetPtr(PcdBatteryRecallAddress)));
-  if (Text != nullptr) {
-    HiiSetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), Text, nullptr);
-    FreePool(Text);
-  }
-}
-
 BOOLEAN ShowBatterySafetyPrompt()
 {
   UINT8 Mode = 0;
@@ -240,6 +227,34 @@ extern "C" VOID EFIAPI OnBatteryPromptPoint(EFI_EVENT Event, VOID *)
 }
 
 }  // namespace
+
+VOID SetRecallNotice(EFI_HII_HANDLE Handle)
+{
+  Zr::PoolPtr<CHAR8> Languages(HiiGetSupportedLanguages(Handle));
+  if (!Languages) {
+    return;
+  }
+  auto *Address = static_cast<CONST CHAR16 *>(PcdGetPtr(PcdBatteryRecallAddress));
+  // Each language keeps its own wording around the address.
+  for (CHAR8 *Language = Languages.Get(); *Language != 0;) {
+    CHAR8 *End = Language;
+    while ((*End != 0) && (*End != ';')) {
+      End++;
+    }
+    CHAR8 Separator = *End;
+    *End = 0;
+    Zr::PoolPtr<CHAR16> Template(HiiGetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), Language));
+    if (Template) {
+      Zr::PoolPtr<CHAR16> Text(CatSPrint(nullptr, Template.Get(), Address));
+      if (Text) {
+        HiiSetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), Text.Get(), Language);
+      }
+    }
+    *End = Separator;
+    Language = (Separator == 0) ? End : End + 1;
+  }
+}
+
 }  // namespace Battery
 
 using namespace Battery;

@@ -1,21 +1,58 @@
-# The boot-time policy prompts' rules: the cover policy and its history
-# text, the DMA warnings and the DMAR flag, the recall-list search.
-add_library(PolicyPromptRules STATIC
-  "${ZR_ROOT}/PolicyPrompts/ChassisSentry/CoverRules.cpp"
-  "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/RecallSearch.cpp")
-target_link_libraries(PolicyPromptRules PUBLIC ZrHostFlags)
-target_include_directories(PolicyPromptRules PUBLIC
-  "${ZR_ROOT}/PolicyPrompts/ChassisSentry" "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt")
-target_compile_options(PolicyPromptRules PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
-
+# The boot-time policy prompts.
 if(NOT TARGET ZrTimeLib)
   zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
 endif()
-target_link_libraries(PolicyPromptRules PUBLIC ZrTimeLib)
+function(zr_policy_prompt_libraries)
+  if(NOT TARGET ZrCommonLib)
+    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+  endif()
+  if(NOT TARGET EcRamAccessLib)
+    zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zr_policy_prompt_libraries)
+
+# The string ids of a driver's package (its .uni is UTF-16), as the build numbers them from 2.
+function(zr_policy_prompt_strings Variable Uni)
+  get_filename_component(Base "${Uni}" NAME_WE)
+  set(Header "${ZR_GENERATED}/${Base}StrDefs.h")
+  file(STRINGS "${ZR_ROOT}/${Uni}" Lines ENCODING UTF-16LE REGEX "^#string ")
+  set(Defs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
+  set(Id 2)
+  foreach(Line IN LISTS Lines)
+    string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
+    string(APPEND Defs "#define ${Name} ${Id}\n")
+    math(EXPR Id "${Id} + 1")
+  endforeach()
+  file(WRITE "${Header}" "${Defs}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/${Uni}")
+  set(${Variable} "${Header}" PARENT_SCOPE)
+endfunction()
+
+# The cover-removal driver's rules: its decisions and the history text.
+add_library(PolicyPromptRules STATIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry/CoverRules.cpp")
+target_link_libraries(PolicyPromptRules PUBLIC ZrHostFlags ZrTimeLib)
+target_include_directories(PolicyPromptRules PUBLIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry")
+target_compile_options(PolicyPromptRules PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 
 zr_add_host_test(PolicyPromptsTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RecallSearchTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp
   LIBRARIES PolicyPromptRules)
+
+# The battery safety-mode driver whole.
+add_library(BatteryRecallPromptModule STATIC
+  "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/BatteryRecallPrompt.cpp"
+  "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/RecallSearch.cpp")
+target_link_libraries(BatteryRecallPromptModule PUBLIC ZrHostFlags)
+target_include_directories(BatteryRecallPromptModule PUBLIC "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt")
+zr_policy_prompt_strings(BatteryStrDefs PolicyPrompts/BatteryRecallPrompt/BatteryRecallPromptStrings.uni)
+target_compile_options(BatteryRecallPromptModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${BatteryStrDefs}"
+                                                         ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(BatteryRecallPromptTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecallSearchTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BatteryPromptTest.cpp
+  LIBRARIES BatteryRecallPromptModule ZrCommonLib EcRamAccessLib
+  INF PolicyPrompts/BatteryRecallPrompt/BatteryRecallPrompt.inf)
 
 # The DMAR opt-in step of the DMA-protection driver, against fake ACPI table protocols.
 add_library(DmaProtectionOptIn STATIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy/DmarOptIn.cpp")
