@@ -29,15 +29,22 @@ function(zr_policy_prompt_strings Variable Uni)
   set(${Variable} "${Header}" PARENT_SCOPE)
 endfunction()
 
-# The cover-removal driver's rules: its decisions and the history text.
-add_library(PolicyPromptRules STATIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry/CoverRules.cpp")
-target_link_libraries(PolicyPromptRules PUBLIC ZrHostFlags ZrTimeLib)
-target_include_directories(PolicyPromptRules PUBLIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry")
-target_compile_options(PolicyPromptRules PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+# The cover-removal driver whole.
+set(CoverSources)
+foreach(Source ChassisSentryEntry CoverPolicy CoverQuestions CoverRules CoverTexts)
+  list(APPEND CoverSources "${ZR_ROOT}/PolicyPrompts/ChassisSentry/${Source}.cpp")
+endforeach()
+add_library(ChassisSentryModule STATIC ${CoverSources})
+target_link_libraries(ChassisSentryModule PUBLIC ZrHostFlags ZrTimeLib)
+target_include_directories(ChassisSentryModule PUBLIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry")
+zr_policy_prompt_strings(CoverStrDefs PolicyPrompts/ChassisSentry/ChassisSentryStrings.uni)
+target_compile_options(ChassisSentryModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${CoverStrDefs}"
+                                                   ${ZR_PRODUCT_WARNINGS})
 
-zr_add_host_test(PolicyPromptsTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp
-  LIBRARIES PolicyPromptRules)
+zr_add_host_test(ChassisSentryTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CoverFlowTest.cpp
+  LIBRARIES ChassisSentryModule ZrCommonLib
+  INF PolicyPrompts/ChassisSentry/ChassisSentry.inf)
 
 # The battery safety-mode driver whole.
 add_library(BatteryRecallPromptModule STATIC
