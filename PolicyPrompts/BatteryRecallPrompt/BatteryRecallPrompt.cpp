@@ -8,6 +8,7 @@
 #include "BatteryRecall.h"
 
 #include <Zr/Pool.h>
+#include <Zr/Protocols.h>
 
 extern "C" {
 #include <Guid/ZrSetupVariables.h>
@@ -50,13 +51,6 @@ CHAR16 *Name(const char16_t *Text)
 }
 
 template <typename T>
-T *Locate(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
-}
-
-template <typename T>
 BOOLEAN ReadSetup(const char16_t *Variable, T &Data)
 {
   UINTN Size = sizeof(T);
@@ -86,7 +80,7 @@ EFI_STATUS ReadCtNumber()
 
 BOOLEAN CurrentBiosVersion(BiosVersionRecord &Version)
 {
-  auto *Smbios = Locate<EFI_SMBIOS_PROTOCOL>(&gEfiSmbiosProtocolGuid);
+  auto *Smbios = Zr::Locate<EFI_SMBIOS_PROTOCOL>(&gEfiSmbiosProtocolGuid);
   if (Smbios == nullptr) {
     return FALSE;
   }
@@ -126,7 +120,7 @@ BOOLEAN BatteryUnchanged()
 
 BOOLEAN IsBatteryRecalled()
 {
-  auto *Recalls = Locate<ZR_BATTERY_RECALL_LIST_PROTOCOL>(&gZrBatteryRecallListProtocolGuid);
+  auto *Recalls = Zr::Locate<ZR_BATTERY_RECALL_LIST_PROTOCOL>(&gZrBatteryRecallListProtocolGuid);
   CHAR8 **List = nullptr;
   UINTN Count = 0;
   if ((Recalls == nullptr) || EFI_ERROR(Recalls->GetRecallList(&List, &Count)) || (List == nullptr)) {
@@ -158,7 +152,7 @@ VOID RequestG3Reset()
   if (EFI_ERROR(WriteSetup(u"G3ResetPending", kNvBs, Pending))) {
     return;
   }
-  if (auto *Power = Locate<ZR_PLATFORM_POWER_PROTOCOL>(&gZrPlatformPowerProtocolGuid)) {
+  if (auto *Power = Zr::Locate<ZR_PLATFORM_POWER_PROTOCOL>(&gZrPlatformPowerProtocolGuid)) {
     Power->RequestG3OnReset();
   }
   gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
@@ -182,7 +176,7 @@ BOOLEAN ShowBatterySafetyPrompt()
   if (InManufacturingMode() || (ReadSetup(u"BatterySafetyMode", Mode) && (Mode == 1))) {
     return TRUE;
   }
-  auto *Console = Locate<ZR_CONSOLE_OWNERSHIP_PROTOCOL>(&gZrConsoleOwnershipProtocolGuid);
+  auto *Console = Zr::Locate<ZR_CONSOLE_OWNERSHIP_PROTOCOL>(&gZrConsoleOwnershipProtocolGuid);
   if (Console != nullptr) {
     Console->AcquireConsole(&gEfiCallerIdGuid);
   }
@@ -265,7 +259,7 @@ extern "C" EFI_STATUS EFIAPI BatterySafetyModeEntry(EFI_HANDLE ImageHandle, EFI_
   if (ReadSetup(u"G3ResetPending", Pending) && (Pending == 1)) {
     UINT8 Done = 0;
     if (!EFI_ERROR(WriteSetup(u"G3ResetPending", kNvBs, Done))) {
-      if (auto *Events = Locate<ZR_PLATFORM_EVENT_PROTOCOL>(&gZrPlatformEventProtocolGuid)) {
+      if (auto *Events = Zr::Locate<ZR_PLATFORM_EVENT_PROTOCOL>(&gZrPlatformEventProtocolGuid)) {
         Events->NotifyPlatformEvent(ZR_PLATFORM_EVENT_G3_RESET_DONE);
       }
     }
