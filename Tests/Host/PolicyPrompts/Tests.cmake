@@ -61,13 +61,19 @@ zr_add_host_test(BatteryRecallPromptTest
   LIBRARIES BatteryRecallPromptModule ZrCommonLib EcRamAccessLib
   INF PolicyPrompts/BatteryRecallPrompt/BatteryRecallPrompt.inf)
 
-# The DMAR opt-in step of the DMA-protection driver, against fake ACPI table protocols.
-add_library(DmaProtectionOptIn STATIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy/DmarOptIn.cpp")
-target_link_libraries(DmaProtectionOptIn PUBLIC ZrHostFlags)
-target_include_directories(DmaProtectionOptIn PUBLIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy")
-target_compile_options(DmaProtectionOptIn PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+# The DMA-protection driver whole, with fake ACPI table protocols.
+set(DmaSources)
+foreach(Source DmaMeasurement.c DmaProtectionEntry.cpp DmaQuestions.cpp DmaSettings.cpp DmaWarnings.cpp DmarOptIn.cpp)
+  list(APPEND DmaSources "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy/${Source}")
+endforeach()
+add_library(DmaProtectionModule STATIC ${DmaSources})
+target_link_libraries(DmaProtectionModule PUBLIC ZrHostFlags)
+target_include_directories(DmaProtectionModule PUBLIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy")
+zr_policy_prompt_strings(DmaStrDefs PolicyPrompts/DmaProtectionPolicy/DmaProtectionPolicyStrings.uni)
+target_compile_options(DmaProtectionModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${DmaStrDefs}"
+                                                   ${ZR_PRODUCT_WARNINGS})
 
 zr_add_host_test(DmaProtectionTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DmarOptInTest.cpp
-  LIBRARIES DmaProtectionOptIn
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DmarOptInTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DmaProtectionFlowTest.cpp
+  LIBRARIES DmaProtectionModule ZrCommonLib
   INF PolicyPrompts/DmaProtectionPolicy/DmaProtectionPolicy.inf)
