@@ -33,7 +33,9 @@ namespace {
 using Zr::Host::FirmwareTest;
 using Zr::Host::InstalledPpi;
 
-constexpr UINTN kGfxBlockOffset = ZR_CONFIG_TABLE_HEADER_SIZE;
+/// Another block of an odd size comes first: the graphics block is not aligned.
+constexpr UINTN kFirstBlockSize = ZR_CONFIG_BLOCK_HEADER_SIZE + 1;
+constexpr UINTN kGfxBlockOffset = ZR_CONFIG_TABLE_HEADER_SIZE + kFirstBlockSize;
 constexpr UINTN kGfxBlockSize = 0x40;
 constexpr UINT32 kHybridWord = 0x00001001;
 
@@ -54,10 +56,12 @@ protected:
 
     Policy.assign(kGfxBlockOffset + kGfxBlockSize, 0);
     UINT16 TableSize = static_cast<UINT16>(Policy.size());
-    UINT16 Count = 1;
+    UINT16 Count = 2;
     UINT16 BlockSize = kGfxBlockSize;
     std::memcpy(&Policy[ZR_CONFIG_TABLE_SIZE_OFFSET], &TableSize, 2);
     std::memcpy(&Policy[ZR_CONFIG_TABLE_COUNT_OFFSET], &Count, 2);
+    UINT16 FirstSize = kFirstBlockSize;
+    std::memcpy(&Policy[ZR_CONFIG_TABLE_HEADER_SIZE + ZR_CONFIG_BLOCK_SIZE_OFFSET], &FirstSize, 2);
     std::memcpy(&Policy[kGfxBlockOffset + ZR_CONFIG_BLOCK_SIZE_OFFSET], &BlockSize, 2);
     std::memcpy(&Policy[kGfxBlockOffset + ZR_CONFIG_BLOCK_GUID_OFFSET], &gZrSiliconPolicyGfxBlockGuid, 16);
     std::memcpy(&Policy[kGfxBlockOffset + ZR_GFX_BLOCK_HYBRID_OFFSET], &kHybridWord, 4);
