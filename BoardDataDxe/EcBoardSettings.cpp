@@ -8,6 +8,7 @@ extern "C" {
 #include <Guid/BoardInfoHobs.h>
 #include <Guid/ZrPlatformIds.h>
 #include <Library/EcRamAccessLib.h>
+#include <Library/ErrorSignalLib.h>
 #include <Library/HobLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr UINT8 kEcBoardFeatures = 0xEC;
 constexpr UINT8 kEcBoardFeatureBits = 0x84;
-constexpr UINT8 kEcBoardControl = 0xD8;
-constexpr UINT8 kEcErrorSignalArmed = BIT3;
 constexpr UINT8 kEcFanProfile = 0x17;
 constexpr UINT8 kEcFanProfileValue = 0x20;
 constexpr UINT8 kEcFanZone = 0x18;
@@ -75,7 +74,8 @@ EFI_STATUS InstallPlatformSupport()
     EcWriteRamByte(kEcFanZone, (PlatformId == ZR_PLATFORM_ID_B5) ? 2 : 1);
   }
   if (ZR_IS_KNOWN_PLATFORM(PlatformId)) {
-    EcWriteRamByte(kEcBoardControl, static_cast<UINT8>(ReadEcOr(kEcBoardControl, 0) | kEcErrorSignalArmed));
+    EcWriteRamByte(ZR_EC_BOARD_CONTROL_REGISTER,
+                   static_cast<UINT8>(ReadEcOr(ZR_EC_BOARD_CONTROL_REGISTER, 0) | ZR_EC_ERROR_SIGNAL_ARMED));
     if ((Features | kEcBoardFeatureBits) != Features) {
       EcWriteRamByte(kEcBoardFeatures, static_cast<UINT8>(Features | kEcBoardFeatureBits));
     }

@@ -4,6 +4,8 @@
 
 #include "BoardData.h"
 
+#include <Zr/Protocols.h>
+
 extern "C" {
 #include <Guid/GraphicsInfoBuffer.h>
 #include <Library/BaseMemoryLib.h>
@@ -15,13 +17,6 @@ namespace BoardData {
 namespace {
 
 constexpr UINT32 kEmptyMapPanels[] = {0x0661E430, 0x069DE430, 0x08DBE509, 0xCD8CAF06};
-
-template <typename T>
-T *Locate(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
-}
 
 }  // namespace
 
@@ -37,8 +32,8 @@ BOOLEAN PanelNeedsEmptyBrightnessMap(UINT32 PanelId)
 
 extern "C" VOID EFIAPI FixPanelBrightnessTable(EFI_EVENT Event, VOID *Context)
 {
-  auto *Graphics = Locate<ZR_GRAPHICS_INFO_BUFFER>(&gZrGraphicsInfoProtocolGuid);
-  auto *OpRegion = Locate<ZR_IGD_OPREGION_PROTOCOL>(&gZrIgdOpRegionProtocolGuid);
+  auto *Graphics = Zr::Locate<ZR_GRAPHICS_INFO_BUFFER>(&gZrGraphicsInfoProtocolGuid);
+  auto *OpRegion = Zr::Locate<ZR_IGD_OPREGION_PROTOCOL>(&gZrIgdOpRegionProtocolGuid);
   if ((Graphics != nullptr) && (OpRegion != nullptr) && (OpRegion->OpRegion != nullptr) &&
       PanelNeedsEmptyBrightnessMap(Graphics->PanelRecord.PanelId)) {
     ZeroMem(OpRegion->OpRegion + ZR_OPREGION_BCLM_OFFSET, ZR_OPREGION_BCLM_ENTRIES * sizeof(UINT16));

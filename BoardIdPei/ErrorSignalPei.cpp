@@ -15,17 +15,15 @@ extern "C" {
 
 namespace {
 
-constexpr UINT8 kEcBoardControl = 0xD8;
-constexpr UINT8 kEcErrorSignalArmed = BIT3;
-
 VOID ArmEcForErrorSignal()
 {
   UINT8 Control = 0;
-  if (EFI_ERROR(EcReadRamByte(kEcBoardControl, &Control))) {
+  if (EFI_ERROR(EcReadRamByte(ZR_EC_BOARD_CONTROL_REGISTER, &Control))) {
     Control = 0;
   }
-  Control |= kEcErrorSignalArmed;
-  if (EFI_ERROR(EcWriteRamByte(kEcBoardControl, Control)) && !EFI_ERROR(EcWriteRamByte(kEcBoardControl, Control))) {
+  Control |= ZR_EC_ERROR_SIGNAL_ARMED;
+  if (EFI_ERROR(EcWriteRamByte(ZR_EC_BOARD_CONTROL_REGISTER, Control)) &&
+      !EFI_ERROR(EcWriteRamByte(ZR_EC_BOARD_CONTROL_REGISTER, Control))) {
     EcWaitReady();
   }
 }

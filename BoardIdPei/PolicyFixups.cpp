@@ -8,6 +8,7 @@ extern "C" {
 #include <Guid/BoardInfoHobs.h>
 #include <Guid/ZrPlatformIds.h>
 #include <Guid/ZrSetupVariables.h>
+#include <Library/BaseMemoryLib.h>
 #include <Library/HobLib.h>
 #include <Library/PcdLib.h>
 #include <Library/PeiServicesLib.h>
@@ -62,8 +63,12 @@ extern "C" EFI_STATUS EFIAPI OnSiliconPolicyReady(EFI_PEI_SERVICES **PeiServices
       (Bytes[kHybridFlagOffset] != kHybridFlagDgpuOnly) || !IsSwitchlessGpu(DeviceId)) {
     return EFI_SUCCESS;
   }
-  UINT32 *Hybrid = reinterpret_cast<UINT32 *>(static_cast<UINT8 *>(GfxBlock) + ZR_GFX_BLOCK_HYBRID_OFFSET);
-  *Hybrid &= ~static_cast<UINT32>(ZR_GFX_BLOCK_HYBRID_BIT);
+  // Blocks need not be aligned: the word is copied out and back.
+  UINT8 *Field = static_cast<UINT8 *>(GfxBlock) + ZR_GFX_BLOCK_HYBRID_OFFSET;
+  UINT32 Hybrid = 0;
+  CopyMem(&Hybrid, Field, sizeof(Hybrid));
+  Hybrid &= ~static_cast<UINT32>(ZR_GFX_BLOCK_HYBRID_BIT);
+  CopyMem(Field, &Hybrid, sizeof(Hybrid));
   PcdSet8S(PcdHybridGraphicsByte, 0);
   return EFI_SUCCESS;
 }

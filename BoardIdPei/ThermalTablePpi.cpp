@@ -35,45 +35,41 @@ BoardId::DgpuFacts LocateDgpu()
   return {Info->Present != 0, Info->DeviceId};
 }
 
-template <typename T>
-T *AllocatePeiPool(UINTN Size)
-{
-  VOID *Buffer = nullptr;
-  if (EFI_ERROR(PeiServicesAllocatePool(Size, &Buffer))) {
-    return nullptr;
-  }
-  return static_cast<T *>(Buffer);
-}
+/// The PPI with its table, in one block: PEI pool is never freed, so a
+/// refused allocation leaves nothing half built behind.
+struct ThermalTablePublication {
+  EFI_PEI_PPI_DESCRIPTOR Descriptor;
+  ZR_THERMAL_TABLE_PPI Interface;
+  UINT8 Table[ZR_FAN_THERMAL_TABLE_SIZE];
+};
 
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI OnDgpuInfo(EFI_PEI_SERVICES **PeiServices, EFI_PEI_NOTIFY_DESCRIPTOR *Descriptor,
                                         VOID *Ppi)
 {
-  // PEI pool is never freed, so all three are asked for before anything is used.
-  auto *PpiDescriptor = AllocatePeiPool<EFI_PEI_PPI_DESCRIPTOR>(sizeof(EFI_PEI_PPI_DESCRIPTOR));
-  auto *Interface = AllocatePeiPool<ZR_THERMAL_TABLE_PPI>(sizeof(ZR_THERMAL_TABLE_PPI));
-  auto *Table = AllocatePeiPool<UINT8>(ZR_FAN_THERMAL_TABLE_SIZE);
-  if ((PpiDescriptor == nullptr) || (Interface == nullptr) || (Table == nullptr)) {
+  VOID *Block = nullptr;
+  if (EFI_ERROR(PeiServicesAllocatePool(sizeof(ThermalTablePublication), &Block)) || (Block == nullptr)) {
     return EFI_SUCCESS;
   }
-  ZeroMem(Table, ZR_FAN_THERMAL_TABLE_SIZE);
-  Interface->Table = Table;
+  auto *Publication = static_cast<ThermalTablePublication *>(Block);
+  ZeroMem(Publication->Table, sizeof(Publication->Table));
+  Publication->Interface.Table = Publication->Table;
 
   EcWriteRamByte(kEcFanTableState, 0);
 
   BoardId::ThermalParams Params = {};
-  BoardId::BuildThermalTable(Zr::MutableByteView(Table, ZR_FAN_THERMAL_TABLE_SIZE), PcdGet32(PcdPlatformId),
-                             LocateDgpu(), ReadTjMax(), &Params);
+  BoardId::BuildThermalTable(Zr::MutableByteView(Publication->Table, sizeof(Publication->Table)),
+                             PcdGet32(PcdPlatformId), LocateDgpu(), ReadTjMax(), &Params);
   if (Params.Set) {
     PcdSet32S(PcdThermalParamA, Params.A);
     PcdSet32S(PcdThermalParamB, Params.B);
     PcdSet32S(PcdThermalParamC, Params.C);
   }
 
-  PpiDescriptor->Flags = EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
-  PpiDescriptor->Guid = &gZrThermalTablePpiGuid;
-  PpiDescriptor->Ppi = Interface;
-  PeiServicesInstallPpi(PpiDescriptor);
+  Publication->Descriptor.Flags = EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
+  Publication->Descriptor.Guid = &gZrThermalTablePpiGuid;
+  Publication->Descriptor.Ppi = &Publication->Interface;
+  PeiServicesInstallPpi(&Publication->Descriptor);
   return EFI_SUCCESS;
 }

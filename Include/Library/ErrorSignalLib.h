@@ -17,8 +17,12 @@
 #define ZR_EC_ERROR_CODE_REGISTER 0xF0
 #define ZR_EC_ERROR_CODE_DONE     0xFF
 
+/// EC RAM register whose bit 3 the known boards set for the error signal,
+/// in PEI before each signal and in DXE once at start-up.
+#define ZR_EC_BOARD_CONTROL_REGISTER 0xD8
+#define ZR_EC_ERROR_SIGNAL_ARMED     BIT3
+
 /// PIT and speaker gate.
-#define ZR_PIT_CLOCK_HZ               1193182u
 #define ZR_PIT_COUNTER1_PORT          0x41
 #define ZR_PIT_COUNTER2_PORT          0x42
 #define ZR_PIT_CONTROL_PORT           0x43

@@ -16,7 +16,8 @@ extern "C" {
 
 namespace {
 
-/// C, D, E, F, G, A, B and the next C of the fourth octave.
+/// Divisors of the 1,193,182 Hz PIT clock: C, D, E, F, G, A, B and the next C
+/// of the fourth octave.
 constexpr UINT16 kNoteDivisors[8] = {4561, 4063, 3620, 3417, 3044, 2712, 2416, 2280};
 
 BOOLEAN BeepEnabled()

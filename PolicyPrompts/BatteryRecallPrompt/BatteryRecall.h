@@ -34,6 +34,10 @@ INTN CompareCtNumber(CONST CHAR8 *CtNumber, CONST CHAR8 *Entry);
 /// Binary search of the CT number in a list sorted in ascending ASCII order.
 BOOLEAN FindCtNumber(CONST CHAR8 *CtNumber, CHAR8 *CONST *List, UINTN Count);
 
+/// Puts the recall address, a build setting, into the prompt's recall
+/// line, in every language of the package.
+VOID SetRecallNotice(EFI_HII_HANDLE Handle);
+
 }  // namespace Battery
 
 #endif

@@ -8,6 +8,7 @@
 #include "BatteryRecall.h"
 
 #include <Zr/Pool.h>
+#include <Zr/Protocols.h>
 
 extern "C" {
 #include <Guid/ZrSetupVariables.h>
@@ -50,13 +51,6 @@ CHAR16 *Name(const char16_t *Text)
 }
 
 template <typename T>
-T *Locate(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
-}
-
-template <typename T>
 BOOLEAN ReadSetup(const char16_t *Variable, T &Data)
 {
   UINTN Size = sizeof(T);
@@ -86,7 +80,7 @@ EFI_STATUS ReadCtNumber()
 
 BOOLEAN CurrentBiosVersion(BiosVersionRecord &Version)
 {
-  auto *Smbios = Locate<EFI_SMBIOS_PROTOCOL>(&gEfiSmbiosProtocolGuid);
+  auto *Smbios = Zr::Locate<EFI_SMBIOS_PROTOCOL>(&gEfiSmbiosProtocolGuid);
   if (Smbios == nullptr) {
     return FALSE;
   }
@@ -115,8 +109,9 @@ BOOLEAN BiosVersionUnchanged()
 
 BOOLEAN BatteryUnchanged()
 {
-  CHAR8 Stored[kCtBufferSize] = {};
-  UINTN Size = sizeof(Stored);
+  // One byte more than the store may give: the comparison always meets a NUL.
+  CHAR8 Stored[kCtBufferSize + 1] = {};
+  UINTN Size = kCtBufferSize;
   if (EFI_ERROR(gRT->GetVariable(Name(u"BatteryCTNumber"), &gZrSetupVariableGuid, nullptr, &Size, Stored))) {
     return FALSE;
   }
@@ -125,7 +120,7 @@ BOOLEAN BatteryUnchanged()
 
 BOOLEAN IsBatteryRecalled()
 {
-  auto *Recalls = Locate<ZR_BATTERY_RECALL_LIST_PROTOCOL>(&gZrBatteryRecallListProtocolGuid);
+  auto *Recalls = Zr::Locate<ZR_BATTERY_RECALL_LIST_PROTOCOL>(&gZrBatteryRecallListProtocolGuid);
   CHAR8 **List = nullptr;
   UINTN Count = 0;
   if ((Recalls == nullptr) || EFI_ERROR(Recalls->GetRecallList(&List, &Count)) || (List == nullptr)) {
@@ -157,7 +152,7 @@ VOID RequestG3Reset()
   if (EFI_ERROR(WriteSetup(u"G3ResetPending", kNvBs, Pending))) {
     return;
   }
-  if (auto *Power = Locate<ZR_PLATFORM_POWER_PROTOCOL>(&gZrPlatformPowerProtocolGuid)) {
+  if (auto *Power = Zr::Locate<ZR_PLATFORM_POWER_PROTOCOL>(&gZrPlatformPowerProtocolGuid)) {
     Power->RequestG3OnReset();
   }
   gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
@@ -175,27 +170,13 @@ BOOLEAN SwitchSafetyMode(UINT8 From)
   return !EFI_ERROR(WriteSetup(u"BatterySafetyMode", kNvBsRt, To));
 }
 
-/// The recall address is a build setting; the prompt's line carries it.
-VOID SetRecallNotice(EFI_HII_HANDLE Handle)
-{
-  Zr::PoolPtr<CHAR16> Template(HiiGetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), "en-US"));
-  if (!Template) {
-    return;
-  }
-  CHAR16 *Text = CatSPrint(nullptr, Template.Get(), static_cast<CONST CHAR16 *>(PcdGetPtr(PcdBatteryRecallAddress)));
-  if (Text != nullptr) {
-    HiiSetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), Text, nullptr);
-    FreePool(Text);
-  }
-}
-
 BOOLEAN ShowBatterySafetyPrompt()
 {
   UINT8 Mode = 0;
   if (InManufacturingMode() || (ReadSetup(u"BatterySafetyMode", Mode) && (Mode == 1))) {
     return TRUE;
   }
-  auto *Console = Locate<ZR_CONSOLE_OWNERSHIP_PROTOCOL>(&gZrConsoleOwnershipProtocolGuid);
+  auto *Console = Zr::Locate<ZR_CONSOLE_OWNERSHIP_PROTOCOL>(&gZrConsoleOwnershipProtocolGuid);
   if (Console != nullptr) {
     Console->AcquireConsole(&gEfiCallerIdGuid);
   }
@@ -240,6 +221,34 @@ extern "C" VOID EFIAPI OnBatteryPromptPoint(EFI_EVENT Event, VOID *)
 }
 
 }  // namespace
+
+VOID SetRecallNotice(EFI_HII_HANDLE Handle)
+{
+  Zr::PoolPtr<CHAR8> Languages(HiiGetSupportedLanguages(Handle));
+  if (!Languages) {
+    return;
+  }
+  auto *Address = static_cast<CONST CHAR16 *>(PcdGetPtr(PcdBatteryRecallAddress));
+  // Each language keeps its own wording around the address.
+  for (CHAR8 *Language = Languages.Get(); *Language != 0;) {
+    CHAR8 *End = Language;
+    while ((*End != 0) && (*End != ';')) {
+      End++;
+    }
+    CHAR8 Separator = *End;
+    *End = 0;
+    Zr::PoolPtr<CHAR16> Template(HiiGetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), Language));
+    if (Template) {
+      Zr::PoolPtr<CHAR16> Text(CatSPrint(nullptr, Template.Get(), Address));
+      if (Text) {
+        HiiSetString(Handle, STRING_TOKEN(STR_BATTERY_LINE_11), Text.Get(), Language);
+      }
+    }
+    *End = Separator;
+    Language = (Separator == 0) ? End : End + 1;
+  }
+}
+
 }  // namespace Battery
 
 using namespace Battery;
@@ -250,7 +259,7 @@ extern "C" EFI_STATUS EFIAPI BatterySafetyModeEntry(EFI_HANDLE ImageHandle, EFI_
   if (ReadSetup(u"G3ResetPending", Pending) && (Pending == 1)) {
     UINT8 Done = 0;
     if (!EFI_ERROR(WriteSetup(u"G3ResetPending", kNvBs, Done))) {
-      if (auto *Events = Locate<ZR_PLATFORM_EVENT_PROTOCOL>(&gZrPlatformEventProtocolGuid)) {
+      if (auto *Events = Zr::Locate<ZR_PLATFORM_EVENT_PROTOCOL>(&gZrPlatformEventProtocolGuid)) {
         Events->NotifyPlatformEvent(ZR_PLATFORM_EVENT_G3_RESET_DONE);
       }
     }

@@ -7,6 +7,7 @@
 #include "DmaProtection.h"
 
 #include <Zr/Pool.h>
+#include <Zr/Protocols.h>
 
 extern "C" {
 #include <Library/BaseMemoryLib.h>
@@ -22,13 +23,6 @@ namespace {
 
 constexpr UINT32 kDmarSignature = SIGNATURE_32('D', 'M', 'A', 'R');
 
-template <typename T>
-T *Locate(EFI_GUID *Guid)
-{
-  VOID *Interface = nullptr;
-  return EFI_ERROR(gBS->LocateProtocol(Guid, nullptr, &Interface)) ? nullptr : static_cast<T *>(Interface);
-}
-
 }  // namespace
 
 BOOLEAN SetPlatformOptIn(Zr::MutableByteView Dmar)
@@ -43,8 +37,8 @@ BOOLEAN SetPlatformOptIn(Zr::MutableByteView Dmar)
 extern "C" VOID EFIAPI SetDmarPlatformOptIn(EFI_EVENT Event, VOID *Context)
 {
   gBS->CloseEvent(Event);
-  auto *Tables = Locate<EFI_ACPI_TABLE_PROTOCOL>(&gEfiAcpiTableProtocolGuid);
-  auto *Sdt = Locate<EFI_ACPI_SDT_PROTOCOL>(&gEfiAcpiSdtProtocolGuid);
+  auto *Tables = Zr::Locate<EFI_ACPI_TABLE_PROTOCOL>(&gEfiAcpiTableProtocolGuid);
+  auto *Sdt = Zr::Locate<EFI_ACPI_SDT_PROTOCOL>(&gEfiAcpiSdtProtocolGuid);
   if ((Tables == nullptr) || (Sdt == nullptr)) {
     return;
   }

@@ -1,16 +1,26 @@
 # The board data driver: platform-support data, the board rules, the SMBIOS
-# data per platform and the error signal's POST code.
-zr_add_product_library(BoardDataErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
-zr_add_product_library(BoardDataEcLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+# data per platform, the error signal's POST code, and its boot whole.
+# The libraries it carries, declared once whichever folders are built.
+function(zr_board_data_libraries)
+  if(NOT TARGET ErrorSignalLib)
+    zr_add_product_library(ErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
+  endif()
+  if(NOT TARGET EcRamAccessLib)
+    zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+  endif()
+  if(NOT TARGET GpioPadAccessLib)
+    zr_add_product_library(GpioPadAccessLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zr_board_data_libraries)
 
-# The driver without its entry and the HOB and SMBIOS glue that the board tests cover.
-add_library(BoardDataDxeCore STATIC
-  "${ZR_ROOT}/BoardDataDxe/BoardRules.cpp"
-  "${ZR_ROOT}/BoardDataDxe/EcVersion.cpp"
-  "${ZR_ROOT}/BoardDataDxe/ErrorSignalDxe.cpp"
-  "${ZR_ROOT}/BoardDataDxe/PanelBrightness.cpp"
-  "${ZR_ROOT}/BoardDataDxe/PlatformSupport.cpp"
-  "${ZR_ROOT}/BoardDataDxe/SmbiosTables.cpp")
+# The driver whole.
+set(BoardDataSources)
+foreach(Source BoardDataEntry BoardRules Checkpoint EcBoardSettings EcVersion ErrorSignalDxe PanelBrightness
+               PlatformSupport SmbiosData SmbiosTables)
+  list(APPEND BoardDataSources "${ZR_ROOT}/BoardDataDxe/${Source}.cpp")
+endforeach()
+add_library(BoardDataDxeCore STATIC ${BoardDataSources})
 target_link_libraries(BoardDataDxeCore PUBLIC ZrHostFlags)
 target_include_directories(BoardDataDxeCore PUBLIC "${ZR_ROOT}/BoardDataDxe")
 target_compile_options(BoardDataDxeCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
@@ -18,5 +28,6 @@ target_compile_options(BoardDataDxeCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODU
 zr_add_host_test(BoardDataDxeTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlatformSupportTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BoardRulesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SmbiosTablesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/EcVersionTest.cpp
-  LIBRARIES BoardDataDxeCore BoardDataErrorSignalLib BoardDataEcLib
+          ${CMAKE_CURRENT_LIST_DIR}/BoardDataFlowTest.cpp
+  LIBRARIES BoardDataDxeCore ErrorSignalLib GpioPadAccessLib EcRamAccessLib
   INF BoardDataDxe/BoardDataDxe.inf)

@@ -2,10 +2,7 @@
   Straps to board identity, through the GPIO pads of the board's PCH model.
 **/
 
-#include <FakeFirmware/FakeFirmware.h>
-#include <BoardModel/BoardState.h>
-
-#include "BoardIdPei.h"
+#include "StrapPads.h"
 
 extern "C" {
 #include <Library/GpioPadAccessLib.h>
@@ -16,26 +13,9 @@ namespace {
 
 using Zr::Host::FirmwareTest;
 
-class BoardIdentityTest : public FirmwareTest {
-protected:
-  UINT32 &PadDw0(UINT32 Group, UINT32 Pad)
-  {
-    UINT32 Count = 0;
-    const ZR_GPIO_GROUP_ENTRY &Row = GetGpioGroupTable(&Count)[Group];
-    UINT32 Offset = Row.PadCfg + 16 * Pad;
-    return Fw().Bus().Board()->Pch.Pcr[Row.Community - ZR_BOARD_PCH_PCR_FIRST_COMMUNITY][Offset / 4];
-  }
-
-  VOID SetStraps(UINT32 S2, UINT32 S1, UINT32 S0, UINT32 S3)
-  {
-    // Pads come up in a native mode with the input buffer off.
-    const UINT32 Reset = ZR_GPIO_DW0_RX_DIS | (1u << 10);
-    PadDw0(BOARD_STRAP_S0_GROUP, BOARD_STRAP_S0_PAD) = Reset | (S0 ? ZR_GPIO_DW0_RX_STATE : 0);
-    PadDw0(BOARD_STRAP_S1_GROUP, BOARD_STRAP_S1_PAD) = Reset | (S1 ? ZR_GPIO_DW0_RX_STATE : 0);
-    PadDw0(BOARD_STRAP_S2_GROUP, BOARD_STRAP_S2_PAD) = Reset | (S2 ? ZR_GPIO_DW0_RX_STATE : 0);
-    PadDw0(BOARD_STRAP_S3_GROUP, BOARD_STRAP_S3_PAD) = Reset | (S3 ? ZR_GPIO_DW0_RX_STATE : 0);
-  }
-};
+using BoardIdentityTest = FirmwareTest;
+using Zr::Host::PadDw0;
+using Zr::Host::SetStraps;
 
 struct StrapCase {
   UINT32 S2, S1, S0;

@@ -1,29 +1,79 @@
-# The boot-time policy prompts' rules: the cover policy and its history
-# text, the DMA warnings and the DMAR flag, the recall-list search.
-add_library(PolicyPromptRules STATIC
-  "${ZR_ROOT}/PolicyPrompts/ChassisSentry/CoverRules.cpp"
-  "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/RecallSearch.cpp")
-target_link_libraries(PolicyPromptRules PUBLIC ZrHostFlags)
-target_include_directories(PolicyPromptRules PUBLIC
-  "${ZR_ROOT}/PolicyPrompts/ChassisSentry" "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt")
-target_compile_options(PolicyPromptRules PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
-
+# The boot-time policy prompts.
 if(NOT TARGET ZrTimeLib)
   zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
 endif()
-target_link_libraries(PolicyPromptRules PUBLIC ZrTimeLib)
+function(zr_policy_prompt_libraries)
+  if(NOT TARGET ZrCommonLib)
+    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+  endif()
+  if(NOT TARGET EcRamAccessLib)
+    zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zr_policy_prompt_libraries)
 
-zr_add_host_test(PolicyPromptsTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RecallSearchTest.cpp
-  LIBRARIES PolicyPromptRules)
+# The string ids of a driver's package (its .uni is UTF-16), as the build numbers them from 2.
+function(zr_policy_prompt_strings Variable Uni)
+  get_filename_component(Base "${Uni}" NAME_WE)
+  set(Header "${ZR_GENERATED}/${Base}StrDefs.h")
+  file(STRINGS "${ZR_ROOT}/${Uni}" Lines ENCODING UTF-16LE REGEX "^#string ")
+  set(Defs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
+  set(Id 2)
+  foreach(Line IN LISTS Lines)
+    string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
+    string(APPEND Defs "#define ${Name} ${Id}\n")
+    math(EXPR Id "${Id} + 1")
+  endforeach()
+  file(WRITE "${Header}" "${Defs}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/${Uni}")
+  set(${Variable} "${Header}" PARENT_SCOPE)
+endfunction()
 
-# The DMAR opt-in step of the DMA-protection driver, against fake ACPI table protocols.
-add_library(DmaProtectionOptIn STATIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy/DmarOptIn.cpp")
-target_link_libraries(DmaProtectionOptIn PUBLIC ZrHostFlags)
-target_include_directories(DmaProtectionOptIn PUBLIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy")
-target_compile_options(DmaProtectionOptIn PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+# The cover-removal driver whole.
+set(CoverSources)
+foreach(Source ChassisSentryEntry CoverPolicy CoverQuestions CoverRules CoverTexts)
+  list(APPEND CoverSources "${ZR_ROOT}/PolicyPrompts/ChassisSentry/${Source}.cpp")
+endforeach()
+add_library(ChassisSentryModule STATIC ${CoverSources})
+target_link_libraries(ChassisSentryModule PUBLIC ZrHostFlags ZrTimeLib)
+target_include_directories(ChassisSentryModule PUBLIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry")
+zr_policy_prompt_strings(CoverStrDefs PolicyPrompts/ChassisSentry/ChassisSentryStrings.uni)
+target_compile_options(ChassisSentryModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${CoverStrDefs}"
+                                                   ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(ChassisSentryTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverRulesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CoverFlowTest.cpp
+  LIBRARIES ChassisSentryModule ZrCommonLib
+  INF PolicyPrompts/ChassisSentry/ChassisSentry.inf)
+
+# The battery safety-mode driver whole.
+add_library(BatteryRecallPromptModule STATIC
+  "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/BatteryRecallPrompt.cpp"
+  "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/RecallSearch.cpp")
+target_link_libraries(BatteryRecallPromptModule PUBLIC ZrHostFlags)
+target_include_directories(BatteryRecallPromptModule PUBLIC "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt")
+zr_policy_prompt_strings(BatteryStrDefs PolicyPrompts/BatteryRecallPrompt/BatteryRecallPromptStrings.uni)
+target_compile_options(BatteryRecallPromptModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${BatteryStrDefs}"
+                                                         ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(BatteryRecallPromptTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecallSearchTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BatteryPromptTest.cpp
+  LIBRARIES BatteryRecallPromptModule ZrCommonLib EcRamAccessLib
+  INF PolicyPrompts/BatteryRecallPrompt/BatteryRecallPrompt.inf)
+
+# The DMA-protection driver whole, with fake ACPI table protocols.
+set(DmaSources)
+foreach(Source DmaMeasurement.c DmaProtectionEntry.cpp DmaQuestions.cpp DmaSettings.cpp DmaWarnings.cpp DmarOptIn.cpp)
+  list(APPEND DmaSources "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy/${Source}")
+endforeach()
+add_library(DmaProtectionModule STATIC ${DmaSources})
+target_link_libraries(DmaProtectionModule PUBLIC ZrHostFlags)
+target_include_directories(DmaProtectionModule PUBLIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy")
+zr_policy_prompt_strings(DmaStrDefs PolicyPrompts/DmaProtectionPolicy/DmaProtectionPolicyStrings.uni)
+target_compile_options(DmaProtectionModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${DmaStrDefs}"
+                                                   ${ZR_PRODUCT_WARNINGS})
 
 zr_add_host_test(DmaProtectionTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DmarOptInTest.cpp
-  LIBRARIES DmaProtectionOptIn
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DmarOptInTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DmaProtectionFlowTest.cpp
+  LIBRARIES DmaProtectionModule ZrCommonLib
   INF PolicyPrompts/DmaProtectionPolicy/DmaProtectionPolicy.inf)

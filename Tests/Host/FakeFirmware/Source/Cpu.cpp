@@ -1,12 +1,14 @@
 /** @file
   The processor functions of BaseLib that have no C form in EDK II, for
   the host: interrupts are a flag, the time stamp counter is virtual time,
-  and CpuDeadLoop throws DeadLoop so the test can see it.
+  MSRs hold what a test set (SetMsr), and CpuDeadLoop throws DeadLoop so
+  the test can see it.
 **/
 
 #include "Services.h"
 
 #include <atomic>
+#include <map>
 
 extern "C" {
 #include <Library/BaseLib.h>
@@ -16,7 +18,22 @@ using Zr::Host::Fw;
 
 namespace {
 BOOLEAN gInterrupts = TRUE;
+
+std::map<UINT32, UINT64> &Msrs()
+{
+  static std::map<UINT32, UINT64> Registers;
+  return Registers;
 }
+}  // namespace
+
+namespace Zr::Host {
+
+VOID SetMsr(UINT32 Index, UINT64 Value)
+{
+  Msrs()[Index] = Value;
+}
+
+}  // namespace Zr::Host
 
 extern "C" {
 
@@ -63,5 +80,18 @@ VOID EFIAPI EnableDisableInterrupts(VOID)
 UINT64 EFIAPI AsmReadTsc(VOID)
 {
   return Fw().NowNs();
+}
+
+/// MSRs read as a test set them, 0 otherwise.
+UINT64 EFIAPI AsmReadMsr64(UINT32 Index)
+{
+  auto Found = Msrs().find(Index);
+  return (Found == Msrs().end()) ? 0 : Found->second;
+}
+
+UINT64 EFIAPI AsmWriteMsr64(UINT32 Index, UINT64 Value)
+{
+  Msrs()[Index] = Value;
+  return Value;
 }
 }

@@ -77,6 +77,9 @@ struct DeadLoop : std::exception {
   const char *what() const noexcept override { return "CpuDeadLoop"; }
 };
 
+/// What AsmReadMsr64 of Index returns from now on (0 until set).
+VOID SetMsr(UINT32 Index, UINT64 Value);
+
 struct PoolBlock {
   UINT64 Serial;  ///< 1 for the first allocation of the test.
   UINTN Size;
