@@ -101,11 +101,13 @@ def test_camera_version_is_shown_in_setup(board_factory):
     select(board, "ADVANCED SYSTEM INFORMATION")
     board.send_key("enter")
     # The item may stand below the first screenful; the prompt wraps, its
-    # value stands on the first line.
-    shown = r"Integrated Camera Firmware\s+0A1F"
+    # value stands on the first line. On a slow machine a page can pause
+    # between its prompts and its values, so each page is given time to show
+    # the prompt before the next one is asked for.
     for _ in range(8):
-        board.settle()
-        if re.search(shown, board.screen_text()):
+        try:
+            wait_screen(board, r"Integrated Camera Firmware", timeout=10)
             break
-        board.send_key("pagedown")
-    wait_screen(board, shown)
+        except AssertionError:
+            board.send_key("pagedown")
+    wait_screen(board, r"Integrated Camera Firmware\s+0A1F")
