@@ -48,14 +48,22 @@ zr_add_host_test(WakeOnUsbTest
   LIBRARIES WakeOnUsbCore SettingProviderLib BufferWriterLib
   INF SettingsSmm/WakeOnUsbSmm/WakeOnUsbSmm.inf)
 
-add_library(FeatureSettingsCore STATIC
-  "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm/FeatureSettingTables.cpp"
-  "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm/FeatureRules.cpp")
-target_link_libraries(FeatureSettingsCore PUBLIC ZrHostFlags)
-target_include_directories(FeatureSettingsCore PUBLIC "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm")
-target_compile_options(FeatureSettingsCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+# The SMM entry glue, with the SMM services table of these tests.
+add_library(SettingsSmmServices STATIC "${CMAKE_CURRENT_LIST_DIR}/SmmServices.cpp")
+target_link_libraries(SettingsSmmServices PUBLIC ZrHostFlags)
+target_compile_options(SettingsSmmServices PRIVATE ${ZR_AUTOGEN_INCLUDE})
 
-zr_add_host_test(FeatureSettingsTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FeatureSettingsTest.cpp
-  LIBRARIES FeatureSettingsCore SettingProviderLib BufferWriterLib
-  INF SettingsSmm/FeatureSettingsSmm/FeatureSettingsSmm.inf)
+# zr_settings_smm_module(Driver Core [libraries]): the driver's entry glue over
+# its core, tested by <Driver>Test.cpp.
+function(zr_settings_smm_module Driver Core)
+  add_library(${Driver}Module STATIC "${ZR_ROOT}/SettingsSmm/${Driver}/${Driver}.cpp")
+  target_link_libraries(${Driver}Module PUBLIC ${Core})
+  target_compile_options(${Driver}Module PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+  zr_add_host_test(${Driver}Test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${Driver}Test.cpp
+    LIBRARIES ${Driver}Module ${Core} ${ARGN} SettingsSmmServices
+    INF SettingsSmm/${Driver}/${Driver}.inf)
+endfunction()
+
+zr_settings_smm_module(WakeOnUsbSmm WakeOnUsbCore SettingProviderLib BufferWriterLib)
+zr_settings_smm_module(ThunderboltSettingsSmm ThunderboltSettingsCore SettingProviderLib BufferWriterLib)
