@@ -9,6 +9,7 @@
 
 #include <FakeFirmware/FakeFirmware.h>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,26 @@ protected:
     return EFI_ERROR(gBS->LocateProtocol(Protocol, nullptr, &Interface)) ? nullptr : Interface;
   }
 
+  /// Every interface installed for each of Protocols: what a driver keeps for the life of SMM.
+  static std::vector<const void *> AllInstalled(std::initializer_list<EFI_GUID *> Protocols)
+  {
+    std::vector<const void *> Interfaces;
+    for (EFI_GUID *Protocol : Protocols) {
+      UINTN Count = 0;
+      EFI_HANDLE *Handles = nullptr;
+      if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, Protocol, nullptr, &Count, &Handles))) {
+        for (UINTN Index = 0; Index < Count; Index++) {
+          VOID *Interface = nullptr;
+          if (!EFI_ERROR(gBS->HandleProtocol(Handles[Index], Protocol, &Interface))) {
+            Interfaces.push_back(Interface);
+          }
+        }
+        gBS->FreePool(Handles);
+      }
+    }
+    return Interfaces;
+  }
+
   static EFI_STATUS ReadyToLock() { return NotifySmmProtocol(&gEfiSmmReadyToLockProtocolGuid); }
 
 private:
@@ -63,6 +84,16 @@ private:
   {
     return gRT->GetVariable(Name, Guid, Attributes, Size, Data);
   }
+  static EFI_STATUS EFIAPI ReadWithContext(ZR_VARIABLE_ACCESS_CONTEXT *, CHAR16 *Name, EFI_GUID *Guid,
+                                           UINT32 *Attributes, UINTN *Size, VOID *Data)
+  {
+    return gRT->GetVariable(Name, Guid, Attributes, Size, Data);
+  }
+  static EFI_STATUS EFIAPI WriteWithContext(ZR_VARIABLE_ACCESS_CONTEXT *, CHAR16 *Name, EFI_GUID *Guid,
+                                            UINT32 Attributes, UINTN Size, VOID *Data)
+  {
+    return gRT->SetVariable(Name, Guid, Attributes, Size, Data);
+  }
   static EFI_STATUS EFIAPI SetVariableService(CHAR16 *Name, EFI_GUID *Guid, UINT32 Attributes, UINTN Size, VOID *Data)
   {
     return gRT->SetVariable(Name, Guid, Attributes, Size, Data);
@@ -71,7 +102,7 @@ private:
   ZR_VARIABLE_REGISTRY_PROTOCOL mVariableRegistry = {RegisterVariables, nullptr, nullptr, nullptr, nullptr};
   ZR_SETTING_REGISTRY_PROTOCOL mSettingRegistry = {RegisterEnum, nullptr, RegisterText};
   EFI_SMM_VARIABLE_PROTOCOL mSmmVariables = {GetVariable, nullptr, SetVariableService, nullptr};
-  ZR_VARIABLE_ACCESS_PROTOCOL mVariableAccess = {};
+  ZR_VARIABLE_ACCESS_PROTOCOL mVariableAccess = {ReadWithContext, WriteWithContext};
   ZR_VARIABLE_FIELD_ACCESS_PROTOCOL mFieldAccess = {};
 };
 

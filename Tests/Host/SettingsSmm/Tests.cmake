@@ -48,6 +48,18 @@ zr_add_host_test(WakeOnUsbTest
   LIBRARIES WakeOnUsbCore SettingProviderLib BufferWriterLib
   INF SettingsSmm/WakeOnUsbSmm/WakeOnUsbSmm.inf)
 
+add_library(FeatureSettingsCore STATIC
+  "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm/FeatureSettingTables.cpp"
+  "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm/FeatureRules.cpp")
+target_link_libraries(FeatureSettingsCore PUBLIC ZrHostFlags)
+target_include_directories(FeatureSettingsCore PUBLIC "${ZR_ROOT}/SettingsSmm/FeatureSettingsSmm")
+target_compile_options(FeatureSettingsCore PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+
+zr_add_host_test(FeatureSettingsTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FeatureSettingsTest.cpp
+  LIBRARIES FeatureSettingsCore SettingProviderLib BufferWriterLib
+  INF SettingsSmm/FeatureSettingsSmm/FeatureSettingsSmm.inf)
+
 # The SMM entry glue, with the SMM services table of these tests.
 add_library(SettingsSmmServices STATIC "${CMAKE_CURRENT_LIST_DIR}/SmmServices.cpp")
 target_link_libraries(SettingsSmmServices PUBLIC ZrHostFlags)
@@ -67,3 +79,4 @@ endfunction()
 
 zr_settings_smm_module(WakeOnUsbSmm WakeOnUsbCore SettingProviderLib BufferWriterLib)
 zr_settings_smm_module(ThunderboltSettingsSmm ThunderboltSettingsCore SettingProviderLib BufferWriterLib)
+zr_settings_smm_module(FeatureSettingsSmm FeatureSettingsCore SettingProviderLib BufferWriterLib)
