@@ -25,22 +25,10 @@ TEST_F(FeatureSettingsSmmTest, EveryAllocationOfLoadAndReadyToLockRefusedInTurn)
   SetVariable(u"SystemAudioDeviceConfigFlags"_c16, &gZrFactoryConfigGuid, std::vector<UINT8>(16, 0));
   // The record operation tables and the feature-code handler live as long as SMM; a group
   // whose copy or table could not be had is left out, and the others go on.
-  const Zr::Host::AllocationFlow Flow = {
-    "load and ready to lock",
-    [] {
-      EXPECT_EQ(FeatureSettingsEntry(gImageHandle, gST), EFI_SUCCESS);
-      return ReadyToLock();
-    },
-    [](EFI_STATUS Status, BOOLEAN Refused) {
-      if (!Refused) {
-        EXPECT_EQ(Status, EFI_SUCCESS);
-        EXPECT_NE(Installed(&gZrFeatureCodeHandlerProtocolGuid), nullptr);
-      }
-    },
-    [] {
-      return AllInstalled({&gZrVariableRecordOpsProtocolGuid, &gZrFeatureCodeHandlerProtocolGuid});
-    }};
-  EXPECT_EQ(SweepAllocationFailuresApart(Flow), 12u);
+  EXPECT_EQ(SweepAllocationFailuresApart(
+              LoadAndReadyToLock(FeatureSettingsEntry, &gZrFeatureCodeHandlerProtocolGuid,
+                                 {&gZrVariableRecordOpsProtocolGuid, &gZrFeatureCodeHandlerProtocolGuid})),
+            12u);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include <FakeFirmware/FakeFirmware.h>
 
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -52,7 +51,7 @@ protected:
   }
 
   /// Every interface installed for each of Protocols: what a driver keeps for the life of SMM.
-  static std::vector<const void *> AllInstalled(std::initializer_list<EFI_GUID *> Protocols)
+  static std::vector<const void *> AllInstalled(const std::vector<EFI_GUID *> &Protocols)
   {
     std::vector<const void *> Interfaces;
     for (EFI_GUID *Protocol : Protocols) {
@@ -71,7 +70,24 @@ protected:
     return Interfaces;
   }
 
-  static EFI_STATUS ReadyToLock() { return NotifySmmProtocol(&gEfiSmmReadyToLockProtocolGuid); }
+  /// A driver's life up to the lock: its entry point, then the ReadyToLock notifications. Without a
+  /// refusal both succeed and Handler is installed; the interfaces of Kept live as long as SMM.
+  static AllocationFlow LoadAndReadyToLock(EFI_IMAGE_ENTRY_POINT Entry, EFI_GUID *Handler,
+                                           std::vector<EFI_GUID *> Kept = {})
+  {
+    return {"load and ready to lock",
+            [Entry] {
+              EXPECT_EQ(Entry(gImageHandle, gST), EFI_SUCCESS);
+              return NotifySmmProtocol(&gEfiSmmReadyToLockProtocolGuid);
+            },
+            [Handler](EFI_STATUS Status, BOOLEAN Refused) {
+              if (!Refused) {
+                EXPECT_EQ(Status, EFI_SUCCESS);
+                EXPECT_NE(Installed(Handler), nullptr);
+              }
+            },
+            [Kept] { return AllInstalled(Kept); }};
+  }
 
 private:
   static EFI_STATUS EFIAPI RegisterVariables(ZR_VARIABLE_RECORD *, UINTN) { return EFI_SUCCESS; }

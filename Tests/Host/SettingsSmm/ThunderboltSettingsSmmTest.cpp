@@ -22,19 +22,10 @@ TEST_F(ThunderboltSettingsSmmTest, EveryAllocationOfLoadAndReadyToLockRefusedInT
   SetVariable(u"UsbPortsFactoryConfigFlags"_c16, &gZrFactoryConfigGuid, {0, 0});
   SetVariable(u"IntelTechnologiesOptions"_c16, &gZrSetupVariableGuid,
               std::vector<UINT8>(sizeof(ZR_INTEL_TECHNOLOGIES_OPTIONS), 1));
-  // Each variable's copy lives only through ReadyToLock; a missing one hides what it rules.
-  const Zr::Host::AllocationFlow Flow = {"load and ready to lock",
-                                         [] {
-                                           EXPECT_EQ(ThunderboltSettingsEntry(gImageHandle, gST), EFI_SUCCESS);
-                                           return ReadyToLock();
-                                         },
-                                         [](EFI_STATUS Status, BOOLEAN Refused) {
-                                           EXPECT_EQ(Status, EFI_SUCCESS);
-                                           if (!Refused) {
-                                             EXPECT_NE(Installed(&gZrThunderboltSettingHandlerProtocolGuid), nullptr);
-                                           }
-                                         }};
-  EXPECT_EQ(SweepAllocationFailuresApart(Flow), 3u);
+  // Each variable's copy lives only through ReadyToLock.
+  EXPECT_EQ(SweepAllocationFailuresApart(
+              LoadAndReadyToLock(ThunderboltSettingsEntry, &gZrThunderboltSettingHandlerProtocolGuid)),
+            3u);
 }
 
 }  // namespace
