@@ -80,3 +80,12 @@ endfunction()
 zr_settings_smm_module(WakeOnUsbSmm WakeOnUsbCore SettingProviderLib BufferWriterLib)
 zr_settings_smm_module(ThunderboltSettingsSmm ThunderboltSettingsCore SettingProviderLib BufferWriterLib)
 zr_settings_smm_module(FeatureSettingsSmm FeatureSettingsCore SettingProviderLib BufferWriterLib)
+# EDK II's PCI configuration access through ports 0xCF8 and 0xCFC, over the host bus.
+add_library(SettingsSmmPciLib STATIC "${ZR_EDK2}/MdePkg/Library/BasePciLibCf8/PciLib.c"
+                                     "${ZR_EDK2}/MdePkg/Library/BasePciCf8Lib/PciCf8Lib.c")
+target_link_libraries(SettingsSmmPciLib PUBLIC ZrHostFlags)
+target_compile_options(SettingsSmmPciLib PRIVATE ${ZR_AUTOGEN_INCLUDE} -w)
+
+zr_settings_smm_module(KbcSettingsSmm KbcSettingsCore EcRamAccessLib GpioPadAccessLib SettingProviderLib
+                       BufferWriterLib SettingsSmmPciLib)
+target_sources(KbcSettingsSmmModule PRIVATE "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/PciWakePme.cpp")
