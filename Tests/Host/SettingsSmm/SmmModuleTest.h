@@ -38,10 +38,10 @@ protected:
     }
   }
 
-  static VOID SetVariable(const CHAR16 *Name, EFI_GUID *Guid, std::vector<UINT8> Data)
+  static VOID SetVariable(const CHAR16 *Name, EFI_GUID *Guid, std::vector<UINT8> Data,
+                          UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS)
   {
-    ASSERT_EQ(gRT->SetVariable(MutableText(Name), Guid, EFI_VARIABLE_BOOTSERVICE_ACCESS, Data.size(), Data.data()),
-              EFI_SUCCESS);
+    ASSERT_EQ(gRT->SetVariable(MutableText(Name), Guid, Attributes, Data.size(), Data.data()), EFI_SUCCESS);
   }
 
   static VOID *Installed(EFI_GUID *Protocol)
