@@ -32,7 +32,6 @@ constexpr UINT32 LatchTaken = 0xFFFFFFFF;
 constexpr UINT32 MonitorLockFree = 1;
 constexpr UINT32 MonitorLockTaken = 2;
 constexpr UINTN AcknowledgePasses = 3;
-constexpr UINTN ProcessorWait = 100000;  // port-0x80 reads, some 100 ms: the bound of each wait on the others
 
 constexpr UINT8 VectorGeneralProtection = 13;
 constexpr UINT8 VectorPageFault = 14;
@@ -68,7 +67,8 @@ constinit UINT64 *gCpuIndexTable = nullptr;
 constinit UINT32 *gApicIds = nullptr;
 constinit UINTN gCpuCount = 0;
 constinit volatile UINT32 gExitLatch = LatchFree;
-constinit volatile UINT32 gApsInExit = 0;  // released processors that have not left yet
+constinit volatile UINT32 gApsStarted = 0;  // released processors that have begun ApExitSmm
+constinit volatile UINT32 gApsInExit = 0;   // released processors that have not left yet
 constinit volatile BOOLEAN gMonitorMode = FALSE;
 constinit volatile UINT32 gMonitorLock = MonitorLockFree;
 constinit ZR_EVENT_LOG_QUERY_PROTOCOL *gEventLogQuery = nullptr;
@@ -93,6 +93,16 @@ BOOLEAN IsSmmViolationLoggingEnabled()
   return gLogging == Answer::On;
 }
 
+/// Waits until Done() holds, at most as long as the rendezvous itself waits for a processor:
+/// one that never comes (it faulted too, and stays in its dead loop) must not keep the exit from happening.
+template <typename Condition>
+VOID WaitForProcessors(Condition Done)
+{
+  for (UINT64 Timer = StartSyncTimer(); !Done() && !IsSyncTimerTimeout(Timer);) {
+    CpuPause();
+  }
+}
+
 [[noreturn]] VOID ExitSmmWithRsm()
 {
   __asm__ __volatile__("rsm" ::: "memory");
@@ -103,6 +113,7 @@ BOOLEAN IsSmmViolationLoggingEnabled()
 VOID EFIAPI ApExitSmm(VOID *Argument)
 {
   UINT64 Index = *static_cast<volatile UINT64 *>(Argument);
+  InterlockedIncrement(&gApsStarted);
   while (*mSmmMpSyncData->InsideSmm) {
     CpuPause();
   }
@@ -130,24 +141,26 @@ VOID ForceApsOutOfSmm(BOOLEAN *AllAcknowledged)
   }
   UINTN Count = MIN(gSmst->NumberOfCpus, gCpuCount);
   UINTN Own = CpuIndexOf(gApicIds, Count, GetApicId());
+  UINT32 Released = 0;
+  gApsStarted = 0;
   gApsInExit = 0;
   for (UINTN Index = 0; Index < Count; Index++) {
     if (Index != Own) {
       InterlockedIncrement(&gApsInExit);
       if (EFI_ERROR(gSmst->SmmStartupThisAp(ApExitSmm, Index, &gCpuIndexTable[Index]))) {
         InterlockedDecrement(&gApsInExit);
+      } else {
+        Released++;
       }
       IoRead16(PortDelay);
     }
   }
-  // A released processor that has not taken its Run semaphore yet would lose
-  // it to the reset below and stay in SMM: wait until each one has (bounded).
-  for (UINTN Index = 0; Index < Count; Index++) {
-    for (UINTN Wait = 0; (Index != Own) && (*mSmmMpSyncData->CpuData[Index].Run != 0) && (Wait < ProcessorWait);
-         Wait++) {
-      IoRead16(PortDelay);
-    }
-  }
+  // A released processor takes its Run semaphore, checks that its Busy lock
+  // is held and that InsideSmm is still set, and only then calls ApExitSmm.
+  // The reset below must not come in between: the processor would stop on
+  // the driver's assert, or leave its procedure loop, release a semaphore
+  // that no one waits for any more, and stay in SMM.
+  WaitForProcessors([Released] { return gApsStarted == Released; });
   for (UINTN Index = 0; Index < Count; Index++) {
     InitializeSpinLock(mSmmMpSyncData->CpuData[Index].Busy);
     *mSmmMpSyncData->CpuData[Index].Run = 0;
@@ -234,10 +247,8 @@ VOID LogSmmSecurityEventAndExit(UINT8 Code, UINT64 Address)
   gExitLatch = LatchFree;
   *mSmmMpSyncData->AllCpusInSync = FALSE;
   // The next SMI must not find a released processor still on its way out:
-  // it would be counted present and keep a stale wake-up (bounded wait).
-  for (UINTN Wait = 0; (gApsInExit != 0) && (Wait < ProcessorWait); Wait++) {
-    IoRead16(PortDelay);
-  }
+  // it would be counted present and keep a stale wake-up.
+  WaitForProcessors([] { return gApsInExit == 0; });
   IoWrite8(ApmControl, ApmNoHandler);
   ExitSmmWithRsm();
 }

@@ -56,8 +56,6 @@ def test_a_violation_is_recorded_and_every_processor_leaves_smm(violation_board,
     assert all_answer(board) == (4, 3)
 
 
-@pytest.mark.xfail(strict=False, reason="a second violation in one boot can meet a processor's busy lock still "
-                   "held in the rendezvous of the SMI after the first exit")
 def test_a_second_violation_in_the_same_boot_is_recorded_too(violation_board):
     board = violation_board
     for _ in range(2):

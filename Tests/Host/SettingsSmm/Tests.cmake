@@ -59,3 +59,33 @@ zr_add_host_test(FeatureSettingsTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FeatureSettingsTest.cpp
   LIBRARIES FeatureSettingsCore SettingProviderLib BufferWriterLib
   INF SettingsSmm/FeatureSettingsSmm/FeatureSettingsSmm.inf)
+
+# The SMM entry glue, with the SMM services table of these tests.
+add_library(SettingsSmmServices STATIC "${CMAKE_CURRENT_LIST_DIR}/SmmServices.cpp")
+target_link_libraries(SettingsSmmServices PUBLIC ZrHostFlags)
+target_compile_options(SettingsSmmServices PRIVATE ${ZR_AUTOGEN_INCLUDE})
+
+# zr_settings_smm_module(Driver Core [libraries]): the driver's entry glue over
+# its core, tested by <Driver>Test.cpp.
+function(zr_settings_smm_module Driver Core)
+  add_library(${Driver}Module STATIC "${ZR_ROOT}/SettingsSmm/${Driver}/${Driver}.cpp")
+  target_link_libraries(${Driver}Module PUBLIC ${Core})
+  target_compile_options(${Driver}Module PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
+  zr_add_host_test(${Driver}Test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${Driver}Test.cpp
+    LIBRARIES ${Driver}Module ${Core} ${ARGN} SettingsSmmServices
+    INF SettingsSmm/${Driver}/${Driver}.inf)
+endfunction()
+
+zr_settings_smm_module(WakeOnUsbSmm WakeOnUsbCore SettingProviderLib BufferWriterLib)
+zr_settings_smm_module(ThunderboltSettingsSmm ThunderboltSettingsCore SettingProviderLib BufferWriterLib)
+zr_settings_smm_module(FeatureSettingsSmm FeatureSettingsCore SettingProviderLib BufferWriterLib)
+# EDK II's PCI configuration access through ports 0xCF8 and 0xCFC, over the host bus.
+add_library(SettingsSmmPciLib STATIC "${ZR_EDK2}/MdePkg/Library/BasePciLibCf8/PciLib.c"
+                                     "${ZR_EDK2}/MdePkg/Library/BasePciCf8Lib/PciCf8Lib.c")
+target_link_libraries(SettingsSmmPciLib PUBLIC ZrHostFlags)
+target_compile_options(SettingsSmmPciLib PRIVATE ${ZR_AUTOGEN_INCLUDE} -w)
+
+zr_settings_smm_module(KbcSettingsSmm KbcSettingsCore EcRamAccessLib GpioPadAccessLib SettingProviderLib
+                       BufferWriterLib SettingsSmmPciLib)
+target_sources(KbcSettingsSmmModule PRIVATE "${ZR_ROOT}/SettingsSmm/KbcSettingsSmm/PciWakePme.cpp")
