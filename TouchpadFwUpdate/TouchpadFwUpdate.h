@@ -54,6 +54,8 @@ struct DriverState {
   CHAR16 *CurrentText;
   CHAR16 *NewText;
   BOOLEAN ResetRequired;
+  BOOLEAN RecordChecked;  ///< the record check at PreBootTasksReady has run
+  BOOLEAN WalkDeferred;   ///< the display came first; the walk waits for the check
 };
 extern DriverState gTouchpad;
 

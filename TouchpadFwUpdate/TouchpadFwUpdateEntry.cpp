@@ -101,35 +101,11 @@ EFI_STATUS RegisterClickPad(UINT32 CurrentVersion, EFI_GUID *DeviceGuid, ZR_DEVI
     kRegistrationFlags, const_cast<CHAR8 *>("ClickPad Controller"), const_cast<CHAR8 *>("ClickPad"), Callback);
 }
 
-VOID EFIAPI OnClickPadVidPid(EFI_EVENT Event, VOID *)
-{
-  gTouchpad.Manager = GetFirmwareUpdateManager();
-  UINT8 VidPid[4] = {};
-  UINTN Size = sizeof VidPid;
-  EFI_STATUS Status =
-    gRT->GetVariable(MutableText(u"ZrClickPadVidPid"_c16), &gZrSetupVariableGuid, nullptr, &Size, VidPid);
-  const Vendor *Row = nullptr;
-  if (!EFI_ERROR(Status) && (Size >= sizeof VidPid)) {
-    Row = FindVendor(static_cast<UINT16>(VidPid[2] | (VidPid[3] << 8)));
-  }
-  if (Row != nullptr) {
-    if (EFI_ERROR(AccessClickPadDeviceInfo(TRUE)) || (gTouchpad.Record.VendorId != Row->VendorId)) {
-      gTouchpad.Record = {Row->VendorId, kInitialVersion, 0};
-      gTouchpad.CurrentVersion = kInitialVersion;
-      AccessClickPadDeviceInfo(FALSE);
-    } else {
-      gTouchpad.Record.Flags = 0;
-      gTouchpad.CurrentVersion = gTouchpad.Record.Version;
-    }
-    SetVersionText(&gTouchpad.CurrentText, gTouchpad.CurrentVersion);
-    RegisterClickPad(gTouchpad.CurrentVersion, Row->ImageGuid, Row->Callback);
-  }
-  if (Event != nullptr) {
-    gBS->CloseEvent(Event);
-  }
-}
+namespace {
 
-VOID EFIAPI OnClickPadBundlePoint(EFI_EVENT Event, VOID *)
+/// The touchpad's image out of the update package, when an update is
+/// pending from outside; a written image ends the boot with a cold reset.
+VOID WalkUpdatePackage()
 {
   UINT8 Probe[16] = {};
   UINTN Size = sizeof Probe;
@@ -161,8 +137,56 @@ VOID EFIAPI OnClickPadBundlePoint(EFI_EVENT Event, VOID *)
       gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
     }
   }
+}
+
+}  // namespace
+
+VOID EFIAPI OnClickPadVidPid(EFI_EVENT Event, VOID *)
+{
+  gTouchpad.Manager = GetFirmwareUpdateManager();
+  UINT8 VidPid[4] = {};
+  UINTN Size = sizeof VidPid;
+  EFI_STATUS Status =
+    gRT->GetVariable(MutableText(u"ZrClickPadVidPid"_c16), &gZrSetupVariableGuid, nullptr, &Size, VidPid);
+  const Vendor *Row = nullptr;
+  if (!EFI_ERROR(Status) && (Size >= sizeof VidPid)) {
+    Row = FindVendor(static_cast<UINT16>(VidPid[2] | (VidPid[3] << 8)));
+  }
+  if (Row != nullptr) {
+    if (EFI_ERROR(AccessClickPadDeviceInfo(TRUE)) || (gTouchpad.Record.VendorId != Row->VendorId)) {
+      gTouchpad.Record = {Row->VendorId, kInitialVersion, 0};
+      gTouchpad.CurrentVersion = kInitialVersion;
+      AccessClickPadDeviceInfo(FALSE);
+    } else {
+      // The pending mark of the own touchpad stays until the package walk
+      // takes it; only a written update clears it in the store.
+      gTouchpad.Record.Flags &= kPackagePending;
+      gTouchpad.CurrentVersion = gTouchpad.Record.Version;
+    }
+    SetVersionText(&gTouchpad.CurrentText, gTouchpad.CurrentVersion);
+    RegisterClickPad(gTouchpad.CurrentVersion, Row->ImageGuid, Row->Callback);
+  }
+  gTouchpad.RecordChecked = TRUE;
   if (Event != nullptr) {
     gBS->CloseEvent(Event);
+  }
+  if (gTouchpad.WalkDeferred) {
+    gTouchpad.WalkDeferred = FALSE;
+    WalkUpdatePackage();
+  }
+}
+
+VOID EFIAPI OnClickPadBundlePoint(EFI_EVENT Event, VOID *)
+{
+  if (Event != nullptr) {
+    gBS->CloseEvent(Event);
+  }
+  if (gTouchpad.RecordChecked) {
+    WalkUpdatePackage();
+  } else {
+    // Before the record check there is neither a manager nor the present
+    // touchpad's pending mark; the check runs the walk once it is done.
+    gTouchpad.WalkDeferred = TRUE;
   }
 }
 

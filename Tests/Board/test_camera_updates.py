@@ -1,7 +1,8 @@
 """Camera and touchpad firmware updates on the board: the update manager
 hands each driver its image; the camera is flashed directly over its ISP
 extension unit or through the vendor's FMP driver, the touchpad through its
-vendor's FMP driver, a lower touchpad version is refused, and setup shows
+vendor's FMP driver, also from the update package when an update is
+pending from outside, a lower touchpad version is refused, and setup shows
 the camera's version."""
 import re
 import struct
@@ -87,6 +88,22 @@ def test_touchpad_downgrade_is_refused(board_factory):
     record = board.variable("ZrClickPadDeviceInfo", SETUP_GUID)
     assert struct.unpack("<HII", record.data) == (0x04F3, 0x15000000, 0)
     assert last_attempt(board, CLICKPAD["04f3"]) is None
+
+
+def test_touchpad_update_pending_from_the_package_is_applied_once(board_factory):
+    board = board_factory("touchpad-update", vendor="06cb", record="15000000", version="15000100", pending=True)
+    board.wait_debug(line(r"ZR-UPDATE registered ClickPad version=0x15000000"), timeout=180)
+    board.wait_debug(line(r"ZR-UPDATE file Firmware\.BIN: Success"), timeout=120)
+    board.wait_debug(line(r"ZR-FMP touchpad06cb set-image size=64 version=0x15000100 \(Success\)"))
+    # The written update ends the boot; the next one starts from the new
+    # version and finds nothing pending.
+    next_boot = board.wait_debug(line(r"ZR-UPDATE registered ClickPad version=0x15000100"), timeout=180)
+    board.wait_debug(line(r"ZR-UPDATE done"), timeout=120)
+    board.to_shell()
+    log = board.run.debug_log.read_bytes().decode("latin-1")
+    assert "Firmware.BIN" not in log[next_boot.end():]
+    record = board.variable("ZrClickPadDeviceInfo", SETUP_GUID)
+    assert struct.unpack("<HII", record.data) == (0x06CB, 0x15000100, 0)
 
 
 def test_camera_version_is_shown_in_setup(board_factory):

@@ -8,6 +8,7 @@
 #include <FakeFirmware/FakeFirmware.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -15,8 +16,10 @@
 
 extern "C" {
 #include <Library/BaseMemoryLib.h>
+#include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
+#include <Protocol/DeviceUpdater.h>
 }
 
 // The string package the build makes from the driver's .uni; HII is not under test.
@@ -34,6 +37,7 @@ constexpr UINT32 kAttributes =
 struct Registration {
   EFI_GUID Guid;
   UINT32 Version;
+  ZR_DEVICE_UPDATE_CALLBACK Callback;
 };
 struct Report {
   UINT32 Attempt, Status, Current;
@@ -49,15 +53,43 @@ protected:
   EFI_GUID FmpType = {};
   UINT32 FmpDescriptorVersion = 0;
   UINT32 Updatable = 0;
+  EFI_STATUS SetImageStatus = EFI_SUCCESS;
   UINTN SetImages = 0;
   UINTN LoadedDrivers = 0;
+  std::vector<UINT8> PackageFile;  ///< "Firmware.BIN"; empty: none
+  UINTN PackageReads = 0;
+  std::deque<ZR_DEVICE_UPDATER_PROTOCOL> Updaters;
 
+  /// The manager: each registered device gets an updater that hands images to its callback.
   static EFI_STATUS EFIAPI RegisterDevice(EFI_GUID *Guid, UINT32, UINT32 Version, UINT32, UINT32, UINT32, CHAR8 *,
-                                          CHAR8 *, ZR_DEVICE_UPDATE_CALLBACK)
+                                          CHAR8 *, ZR_DEVICE_UPDATE_CALLBACK Callback)
   {
-    Current->Registered.push_back({*Guid, Version});
-    return EFI_SUCCESS;
+    Current->Registered.push_back({*Guid, Version, Callback});
+    Current->Updaters.push_back({*Guid, ApplyImage});
+    EFI_HANDLE Handle = nullptr;
+    return gBS->InstallMultipleProtocolInterfaces(&Handle, &gZrDeviceUpdaterProtocolGuid, &Current->Updaters.back(),
+                                                  nullptr);
   }
+  static EFI_STATUS EFIAPI ApplyImage(ZR_UPDATE_IMAGE_HEADER *Image)
+  {
+    for (const Registration &Device : Current->Registered) {
+      if (CompareGuid(&Device.Guid, &Image->Capsule.CapsuleGuid)) {
+        return Device.Callback(Image);
+      }
+    }
+    return EFI_NOT_FOUND;
+  }
+  static EFI_STATUS EFIAPI ReadUpdateFile(VOID **Buffer, UINTN *Size, CHAR16 *)
+  {
+    Current->PackageReads++;
+    if (Current->PackageFile.empty()) {
+      return EFI_NOT_FOUND;
+    }
+    *Buffer = AllocateCopyPool(Current->PackageFile.size(), Current->PackageFile.data());
+    *Size = Current->PackageFile.size();
+    return (*Buffer != nullptr) ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+  }
+  static EFI_STATUS EFIAPI VerifyImage(ZR_UPDATE_IMAGE_HEADER *, UINTN) { return EFI_SUCCESS; }
   static EFI_STATUS EFIAPI ReportStatus(EFI_GUID *, UINT32 Attempt, UINT32 Status, UINT32 Version)
   {
     Current->Reports.push_back({Attempt, Status, Version});
@@ -89,7 +121,7 @@ protected:
   {
     Current->SetImages++;
     Progress(100);
-    return EFI_SUCCESS;
+    return Current->SetImageStatus;
   }
   /// The vendor driver: loading it installs its FMP instance.
   static EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL *, VOID *, UINTN, EFI_HANDLE *Image)
@@ -107,6 +139,8 @@ protected:
     Manager.RegisterDevice = RegisterDevice;
     Manager.ReportUpdateStatus = ReportStatus;
     Manager.ShowUpdateProgress = ShowProgress;
+    Manager.ReadUpdateFile = ReadUpdateFile;
+    Manager.VerifyImage = VerifyImage;
     Fmp.GetImageInfo = GetImageInfo;
     Fmp.CheckImage = CheckImage;
     Fmp.SetImage = SetImage;
@@ -121,14 +155,72 @@ protected:
 
   void TearDown() override
   {
-    // The texts live as long as the driver; the test ends its life here.
+    EndDriver();
+    FirmwareTest::TearDown();
+  }
+
+  /// The texts live as long as the driver; the test ends its life here.
+  static void EndDriver()
+  {
     for (CHAR16 **Text : {&Touchpad::gTouchpad.CurrentText, &Touchpad::gTouchpad.NewText}) {
       if (*Text != nullptr) {
         gBS->FreePool(*Text);
         *Text = nullptr;
       }
     }
-    FirmwareTest::TearDown();
+  }
+
+  /// One boot of the driver: load, then the two signals in the given
+  /// order. TRUE when it ended with a cold reset.
+  BOOLEAN Boot(BOOLEAN DisplayFirst)
+  {
+    EndDriver();
+    Touchpad::gTouchpad = {};
+    Touchpad::gTouchpad.Strings = reinterpret_cast<EFI_HII_HANDLE>(1);
+    Registered.clear();
+    static UINT8 Signal = 0;
+    std::vector<std::pair<EFI_HANDLE, const EFI_GUID *>> Signals;
+    auto Raise = [&](const EFI_GUID &Guid) { Signals.push_back({Fw().Install(Guid, &Signal), &Guid}); };
+    BOOLEAN Reset = FALSE;
+    try {
+      if (DisplayFirst) {
+        Raise(gZrDisplayReadySignalGuid);
+      }
+      EXPECT_EQ(Touchpad::ClickPadUpdateEntry(), EFI_SUCCESS);
+      Raise(gZrPreBootTasksReadySignalGuid);
+      if (!DisplayFirst) {
+        Raise(gZrDisplayReadySignalGuid);
+      }
+    } catch (const Zr::Host::ResetRequested &Requested) {
+      EXPECT_EQ(Requested.Type, EfiResetCold);
+      gBS->RestoreTPL(TPL_APPLICATION);  // the reset left from inside a notification
+      Reset = TRUE;
+    }
+    // The signals belong to this boot.
+    for (auto &[Handle, Guid] : Signals) {
+      gBS->UninstallMultipleProtocolInterfaces(Handle, const_cast<EFI_GUID *>(Guid), &Signal, nullptr);
+    }
+    return Reset;
+  }
+
+  static UINTN PendingWorkMarkers()
+  {
+    UINTN Count = 0;
+    EFI_HANDLE *Handles = nullptr;
+    if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gZrPendingWorkMarkerGuid, nullptr, &Count, &Handles))) {
+      return 0;
+    }
+    gBS->FreePool(Handles);
+    return Count;
+  }
+
+  /// "Firmware.BIN": its head, another device's entry, then Entry.
+  void SetPackage(const std::vector<UINT8> &Entry)
+  {
+    PackageFile.assign(0x200, 0);
+    std::vector<UINT8> Other = Image({0x55555555, 0x6666, 0x7777, {8, 8, 8, 8, 8, 8, 8, 8}}, 0x01000000, 0x20);
+    PackageFile.insert(PackageFile.end(), Other.begin(), Other.end());
+    PackageFile.insert(PackageFile.end(), Entry.begin(), Entry.end());
   }
 
   void SetVendor(UINT16 Vendor)
@@ -400,6 +492,94 @@ TEST_F(TouchpadUpdateTest, EveryAllocationOfEntryRegistrationAndUpdateRefusedInT
                                            [&] { return Deliver(Touchpad::kVendor06CB, Image(Guid, 0x15000000)); },
                                            Written, Texts};
   EXPECT_GT(SweepAllocationFailuresApart(Update), 0u);
+}
+
+// An update pending from the package (the stored mark set outside) is taken
+// from "Firmware.BIN" in whichever order the two signals come; the store
+// forgets the mark only once the image is written.
+struct PendingCase {
+  const char *Name;
+  UINT16 Vendor;
+  BOOLEAN DisplayFirst;
+  EFI_STATUS SetImageStatus;
+};
+
+class TouchpadPendingUpdateTest : public TouchpadUpdateTest, public testing::WithParamInterface<PendingCase> {};
+
+TEST_P(TouchpadPendingUpdateTest, IsTakenFromThePackageOnce)
+{
+  const PendingCase &Case = GetParam();
+  const BOOLEAN Written = !EFI_ERROR(Case.SetImageStatus);
+  SetImageStatus = Case.SetImageStatus;
+  SetVendor(Case.Vendor);
+  SetRecord({Case.Vendor, 0x15000000, Touchpad::kPackagePending});
+  SetPackage(Image(*Touchpad::FindVendor(Case.Vendor)->ImageGuid, 0x15000100));
+
+  EXPECT_EQ(Boot(Case.DisplayFirst), Written);
+  EXPECT_EQ(PackageReads, 1u);
+  EXPECT_EQ(SetImages, 1u);
+  EXPECT_EQ(PendingWorkMarkers(), 1u);
+  Touchpad::ClickPadDeviceInfoRecord Stored = Record();
+  UINT32 Version = Stored.Version;
+  UINT32 Flags = Stored.Flags;
+  EXPECT_EQ(Version, Written ? 0x15000100u : 0x15000000u);
+  EXPECT_EQ(Flags, Written ? 0u : Touchpad::kPackagePending);
+
+  // The next boot: a written update leaves no work behind; a failed one is tried again.
+  EXPECT_FALSE(Boot(Case.DisplayFirst) && Written);
+  EXPECT_EQ(PendingWorkMarkers(), Written ? 1u : 2u);
+  EXPECT_EQ(PackageReads, Written ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  , TouchpadPendingUpdateTest,
+  testing::Values(PendingCase{"Written04F3DisplayAfterCheck", Touchpad::kVendor04F3, FALSE, EFI_SUCCESS},
+                  PendingCase{"Written06CBDisplayBeforeCheck", Touchpad::kVendor06CB, TRUE, EFI_SUCCESS},
+                  PendingCase{"FailedDisplayAfterCheck", Touchpad::kVendor06CB, FALSE, EFI_DEVICE_ERROR},
+                  PendingCase{"FailedDisplayBeforeCheck", Touchpad::kVendor04F3, TRUE, EFI_DEVICE_ERROR}),
+  [](const testing::TestParamInfo<PendingCase> &Info) { return std::string(Info.param.Name); });
+
+TEST_F(TouchpadUpdateTest, WhileAnUpdateIsPendingTheManagersImagesWait)
+{
+  SetVendor(Touchpad::kVendor04F3);
+  SetRecord({Touchpad::kVendor04F3, 0x15000000, Touchpad::kPackagePending});
+  SetPackage({});  // a package without the touchpad's image
+  EXPECT_FALSE(Boot(FALSE));
+  EXPECT_EQ(PackageReads, 1u);
+  EXPECT_EQ(Deliver(Touchpad::kVendor04F3, Image(gZrClickPadImageGuid04F3, 0x16000000)), EFI_SUCCESS);
+  EXPECT_EQ(SetImages, 0u);
+  EXPECT_TRUE(Reports.empty());
+  Touchpad::ClickPadDeviceInfoRecord Stored = Record();
+  UINT32 Flags = Stored.Flags;
+  EXPECT_EQ(Flags, Touchpad::kPackagePending);
+}
+
+TEST_F(TouchpadUpdateTest, NoPackageWalkWithoutThePresentTouchpadsMark)
+{
+  struct Row {
+    const char *Name;
+    Touchpad::ClickPadDeviceInfoRecord Old;
+    BOOLEAN DisplayFirst;
+  };
+  const Row Rows[] = {
+    {"no mark", {Touchpad::kVendor06CB, 0x15000000, 0}, FALSE},
+    {"no mark, display first", {Touchpad::kVendor06CB, 0x15000000, 0}, TRUE},
+    {"the mark of the other vendor's touchpad", {Touchpad::kVendor04F3, 0x15000000, Touchpad::kPackagePending}, FALSE},
+  };
+  SetVendor(Touchpad::kVendor06CB);
+  SetPackage(Image(gZrClickPadImageGuid06CB, 0x15000100));
+  for (const Row &Case : Rows) {
+    SCOPED_TRACE(Case.Name);
+    SetRecord(Case.Old);
+    PackageReads = 0;
+    EXPECT_FALSE(Boot(Case.DisplayFirst));
+    EXPECT_EQ(PackageReads, 0u);
+    EXPECT_EQ(SetImages, 0u);
+    ASSERT_EQ(Registered.size(), 1u);
+  }
+  // The manager's images are taken again.
+  EXPECT_EQ(Deliver(Touchpad::kVendor06CB, Image(gZrClickPadImageGuid06CB, 0x15000100)), EFI_SUCCESS);
+  EXPECT_EQ(SetImages, 1u);
 }
 
 }  // namespace
