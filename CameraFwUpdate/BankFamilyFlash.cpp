@@ -100,6 +100,9 @@ EFI_STATUS ReplaceBootBlock(CameraIspDevice *Device, UINT8 Family, UINT8 Type, Z
   CopyMem(Copy, Sector0, sizeof Copy);
   // Only sector 0 is rewritten: the boot block is taken as far as it reaches into it.
   UINTN End = MIN(static_cast<UINTN>(BootEnd), static_cast<UINTN>(sizeof Copy));
+  if (!Image.Holds(0, End)) {
+    return EFI_INVALID_PARAMETER;  // the image does not hold the boot block it announces
+  }
   if (End > kBankTableSize) {
     CopyMem(Copy + kBankTableSize, Image.Data() + kBankTableSize, End - kBankTableSize);
   }
@@ -123,8 +126,9 @@ EFI_STATUS ReplaceBootBlock(CameraIspDevice *Device, UINT8 Family, UINT8 Type, Z
 }  // namespace
 
 EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Type, Zr::ByteView Image,
-                                ProgressFunction Progress, const CameraKeySet &Key256)
+                                ProgressFunction Progress, const CameraKeySet &Key256, BOOLEAN *HandedOver)
 {
+  *HandedOver = FALSE;
   UINT8 ImageKind = 0;
   EFI_STATUS Status = CheckCameraImageKind(Image, nullptr);
   if (!EFI_ERROR(Status)) {
@@ -153,6 +157,7 @@ EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Typ
     if (!EFI_ERROR(Status) && (ImageKind != kKindBankImage)) {
       Status = WriteIspRegister(*Device, kRegUpdateMode, kUpdateModeEnter);
       if (!EFI_ERROR(Status)) {
+        *HandedOver = TRUE;
         return FlashImageWithTrailer(Device, Proper, Trailer, 0, Progress, Key256);
       }
     } else if (!EFI_ERROR(Status)) {
@@ -174,7 +179,7 @@ EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Typ
     const BankTableHeader &FromFlash = *reinterpret_cast<const BankTableHeader *>(FlashHeader);
     const BankTableHeader &FromImage = *reinterpret_cast<const BankTableHeader *>(ImageHeader);
     if (FromImage.BootVersion > FromFlash.BootVersion) {
-      Status = ImageTable ? ReplaceBootBlock(Device, Family, Type, Image, Sector0, FromImage.Banks[0].Start)
+      Status = ImageTable ? ReplaceBootBlock(Device, Family, Type, Proper, Sector0, FromImage.Banks[0].Start)
                           : EFI_INVALID_PARAMETER;
     }
     if (!EFI_ERROR(Status)) {
@@ -185,13 +190,11 @@ EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Typ
   if (!EFI_ERROR(Status)) {
     Status = WriteIspRegister(*Device, kRegUpdateMode, kUpdateModeHandOver);
   }
-  if (!EFI_ERROR(Status)) {
-    return FlashImageWithTrailer(Device, Proper, Trailer, TrailerLength, Progress, Key256);
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
-  ReportProgress(Progress, 100);
-  gBS->Stall(kSettleUs);
-  gBS->Stall(kSettleUs);
-  return Status;
+  *HandedOver = TRUE;
+  return FlashImageWithTrailer(Device, Proper, Trailer, TrailerLength, Progress, Key256);
 }
 
 EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CONST UINT8 *Trailer,

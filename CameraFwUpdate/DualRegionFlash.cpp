@@ -249,11 +249,6 @@ static_assert(sizeof kDefaultRegionHeader == 204, "default region header");
 
 enum Layout : UINT8 { kSingle = 'U', kHeaderOnly = 'V', kRegions = 'W' };
 
-BOOLEAN TextAt(Zr::ByteView Data, UINTN Offset, const char *Text, UINTN Length)
-{
-  return Data.Holds(Offset, Length) && (CompareMem(Data.Data() + Offset, Text, Length) == 0);
-}
-
 BOOLEAN AllowedPair(Layout Flash, Layout Image)
 {
   return ((Flash == kSingle) && ((Image == kSingle) || (Image == kHeaderOnly))) ||
