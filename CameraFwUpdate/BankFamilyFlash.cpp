@@ -56,6 +56,18 @@ EFI_STATUS RestartAndRefind(CameraIspDevice *Device)
   return RefindCamera(Device, kUpdateModeProductIdPq);
 }
 
+/// The end of every p/q write: progress complete, the ISP restarted unless
+/// it stopped answering, a settle wait.
+EFI_STATUS EndWithRestart(const CameraIspDevice &Device, EFI_STATUS Status, ProgressFunction Progress)
+{
+  ReportProgress(Progress, 100);
+  if (Status != EFI_DEVICE_ERROR) {
+    RestartIsp(Device, 'p');
+  }
+  gBS->Stall(kSettleUs);
+  return Status;
+}
+
 EFI_STATUS AssistIfQ(const CameraIspDevice &Device, UINT8 Family)
 {
   return (Family == 'q') ? WriteIspRegister(Device, kRegBankAssist, 1) : EFI_SUCCESS;
@@ -204,25 +216,20 @@ EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CO
     return EFI_INVALID_PARAMETER;
   }
   UINTN Length = Image.Size();
+  EFI_STATUS Status = UpdateDualBankImage(Device, Image, Trailer, TrailerLength, Progress, Key256);
+  if (Status != EFI_OUT_OF_RESOURCES) {
+    return EndWithRestart(*Device, Status, Progress);
+  }
+  // No bank table in the flash: one pass, with an integrity trailer when
+  // the image has none. The copy is made only here, so that a refused
+  // allocation, too, ends with the ISP restarted.
   Zr::PoolPtr<UINT8> Copy(static_cast<UINT8 *>(AllocatePool(Length + kWorkPadding)));
   if (!Copy) {
-    return EFI_OUT_OF_RESOURCES;
+    return EndWithRestart(*Device, EFI_OUT_OF_RESOURCES, Progress);
   }
   SetMem(Copy.Get(), Length + kWorkPadding, 0xFF);
   CopyMem(Copy.Get(), Image.Data(), Length);
   Zr::MutableByteView Work(Copy.Get(), Length + kWorkPadding);
-
-  EFI_STATUS Status = UpdateDualBankImage(Device, Image, Trailer, TrailerLength, Progress, Key256);
-  if (Status != EFI_OUT_OF_RESOURCES) {
-    ReportProgress(Progress, 100);
-    if (Status != EFI_DEVICE_ERROR) {
-      RestartIsp(*Device, 'p');
-    }
-    gBS->Stall(kSettleUs);
-    return Status;
-  }
-  // No bank table in the flash: one pass, with an integrity trailer when
-  // the image has none.
   UINT8 Kind = 0;
   Status = GetCameraImageKind(Image, Length, &Kind);
   if (!EFI_ERROR(Status) && (Kind == kKindBankImage)) {
@@ -268,12 +275,7 @@ EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CO
   if (!EFI_ERROR(Status)) {
     Status = WriteImageFirstChunkLast(*Device, Zr::ByteView(Work.Data(), Length), Zr::ByteView(), Progress);
   }
-  ReportProgress(Progress, 100);
-  if (Status != EFI_DEVICE_ERROR) {
-    RestartIsp(*Device, 'p');
-  }
-  gBS->Stall(kSettleUs);
-  return Status;
+  return EndWithRestart(*Device, Status, Progress);
 }
 
 }  // namespace Camera

@@ -305,6 +305,43 @@ TEST_F(CameraFaultsTest, ABankUpdateShortOfMemoryNeverFallsBackToOnePass)
   }
 }
 
+TEST_F(CameraFaultsTest, AOnePassWriteShortOfMemoryStillRestartsTheIsp)
+{
+  // Family p on a single-image flash: put into update mode, then written in one pass.
+  auto Board = [&] {
+    auto &Isp = *Camera.Isp;
+    Zr::Board::CameraIspReset(Isp);
+    Isp.Registers[0x209E] = 0x3E;
+    Isp.Registers[0x20A1] = 0x80;
+    Isp.Registers[0x209F] = 1;
+    Isp.JedecId[0] = 0xEF;
+    Isp.JedecId[1] = 0x30;
+    Isp.JedecId[2] = 0x12;
+    Isp.StatusRegister = 0x1C;
+    Isp.Flash[0] = 0x00;
+  };
+  std::vector<UINT8> Image(0x6000 + 160, 0x3C);
+  Image[0x100] = 0x95;
+  Image[0x101] = 0x27;
+  std::fill(Image.begin() + 0x124, Image.begin() + 0x128, 0xFF);
+  PutBe32(&Image[0x12C], 0);
+  CameraTest::SignerKey Key;
+  Board();
+  UINT64 Start = Fw().AllocationAttempts();
+  ASSERT_EQ(Camera::FlashCameraImage(&Device, Zr::ByteView(Image.data(), Image.size()), nullptr, FALSE, Key.Set),
+            EFI_SUCCESS);
+  UINT64 Allocations = Fw().AllocationAttempts() - Start;
+  ASSERT_GT(Allocations, 0u);
+  for (UINT64 Refused = 1; Refused <= Allocations; Refused++) {
+    SCOPED_TRACE(Refused);
+    Board();
+    Fw().FailAllocation(Refused);
+    EXPECT_TRUE(
+      EFI_ERROR(Camera::FlashCameraImage(&Device, Zr::ByteView(Image.data(), Image.size()), nullptr, FALSE, Key.Set)));
+    EXPECT_EQ(Camera.Isp->Restarts, 1u) << "the ISP is left in update mode";
+  }
+}
+
 TEST_F(CameraFaultsTest, RegionHeadersPointingOutsideTheFlashAreRefused)
 {
   auto &Isp = *Camera.Isp;
