@@ -455,8 +455,9 @@ EFI_STATUS UpdateDualRegionImage(CameraIspDevice *Device, Zr::MutableByteView Im
   if (ImageLayout == kRegions) {
     Work[kHeaderAddress + kSelector] = Region;
     CameraImageIdentity Identity = {};
-    if (FindUsb2CameraDescriptor(ImageView, 0, 0x10000, (ImageView.Size() > 0xFA) && (ImageView[0xFA] != 1),
-                                 &Identity) &&
+    // The ids of the part written: a dual image's other half is not the
+    // firmware the header now selects.
+    if (FindUsb2CameraDescriptor(Part, 0, 0x10000, (Part.Size() > 0xFA) && (Part[0xFA] != 1), &Identity) &&
         (Identity.VendorId != 0) && (Identity.ProductId != 0)) {
       UINT16 Fields[3] = {Identity.VendorId, Identity.ProductId, Identity.DeviceRelease};
       for (UINTN Index = 0; Index < 3; Index++) {
