@@ -56,6 +56,18 @@ EFI_STATUS RestartAndRefind(CameraIspDevice *Device)
   return RefindCamera(Device, kUpdateModeProductIdPq);
 }
 
+/// The end of every p/q write: progress complete, the ISP restarted unless
+/// it stopped answering, a settle wait.
+EFI_STATUS EndWithRestart(const CameraIspDevice &Device, EFI_STATUS Status, ProgressFunction Progress)
+{
+  ReportProgress(Progress, 100);
+  if (Status != EFI_DEVICE_ERROR) {
+    RestartIsp(Device, 'p');
+  }
+  gBS->Stall(kSettleUs);
+  return Status;
+}
+
 EFI_STATUS AssistIfQ(const CameraIspDevice &Device, UINT8 Family)
 {
   return (Family == 'q') ? WriteIspRegister(Device, kRegBankAssist, 1) : EFI_SUCCESS;
@@ -100,6 +112,9 @@ EFI_STATUS ReplaceBootBlock(CameraIspDevice *Device, UINT8 Family, UINT8 Type, Z
   CopyMem(Copy, Sector0, sizeof Copy);
   // Only sector 0 is rewritten: the boot block is taken as far as it reaches into it.
   UINTN End = MIN(static_cast<UINTN>(BootEnd), static_cast<UINTN>(sizeof Copy));
+  if (!Image.Holds(0, End)) {
+    return EFI_INVALID_PARAMETER;  // the image does not hold the boot block it announces
+  }
   if (End > kBankTableSize) {
     CopyMem(Copy + kBankTableSize, Image.Data() + kBankTableSize, End - kBankTableSize);
   }
@@ -123,8 +138,9 @@ EFI_STATUS ReplaceBootBlock(CameraIspDevice *Device, UINT8 Family, UINT8 Type, Z
 }  // namespace
 
 EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Type, Zr::ByteView Image,
-                                ProgressFunction Progress, const CameraKeySet &Key256)
+                                ProgressFunction Progress, const CameraKeySet &Key256, BOOLEAN *HandedOver)
 {
+  *HandedOver = FALSE;
   UINT8 ImageKind = 0;
   EFI_STATUS Status = CheckCameraImageKind(Image, nullptr);
   if (!EFI_ERROR(Status)) {
@@ -153,6 +169,7 @@ EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Typ
     if (!EFI_ERROR(Status) && (ImageKind != kKindBankImage)) {
       Status = WriteIspRegister(*Device, kRegUpdateMode, kUpdateModeEnter);
       if (!EFI_ERROR(Status)) {
+        *HandedOver = TRUE;
         return FlashImageWithTrailer(Device, Proper, Trailer, 0, Progress, Key256);
       }
     } else if (!EFI_ERROR(Status)) {
@@ -174,7 +191,7 @@ EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Typ
     const BankTableHeader &FromFlash = *reinterpret_cast<const BankTableHeader *>(FlashHeader);
     const BankTableHeader &FromImage = *reinterpret_cast<const BankTableHeader *>(ImageHeader);
     if (FromImage.BootVersion > FromFlash.BootVersion) {
-      Status = ImageTable ? ReplaceBootBlock(Device, Family, Type, Image, Sector0, FromImage.Banks[0].Start)
+      Status = ImageTable ? ReplaceBootBlock(Device, Family, Type, Proper, Sector0, FromImage.Banks[0].Start)
                           : EFI_INVALID_PARAMETER;
     }
     if (!EFI_ERROR(Status)) {
@@ -185,13 +202,11 @@ EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 Typ
   if (!EFI_ERROR(Status)) {
     Status = WriteIspRegister(*Device, kRegUpdateMode, kUpdateModeHandOver);
   }
-  if (!EFI_ERROR(Status)) {
-    return FlashImageWithTrailer(Device, Proper, Trailer, TrailerLength, Progress, Key256);
+  if (EFI_ERROR(Status)) {
+    return Status;
   }
-  ReportProgress(Progress, 100);
-  gBS->Stall(kSettleUs);
-  gBS->Stall(kSettleUs);
-  return Status;
+  *HandedOver = TRUE;
+  return FlashImageWithTrailer(Device, Proper, Trailer, TrailerLength, Progress, Key256);
 }
 
 EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CONST UINT8 *Trailer,
@@ -201,25 +216,20 @@ EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CO
     return EFI_INVALID_PARAMETER;
   }
   UINTN Length = Image.Size();
+  EFI_STATUS Status = UpdateDualBankImage(Device, Image, Trailer, TrailerLength, Progress, Key256);
+  if (Status != EFI_OUT_OF_RESOURCES) {
+    return EndWithRestart(*Device, Status, Progress);
+  }
+  // No bank table in the flash: one pass, with an integrity trailer when
+  // the image has none. The copy is made only here, so that a refused
+  // allocation, too, ends with the ISP restarted.
   Zr::PoolPtr<UINT8> Copy(static_cast<UINT8 *>(AllocatePool(Length + kWorkPadding)));
   if (!Copy) {
-    return EFI_OUT_OF_RESOURCES;
+    return EndWithRestart(*Device, EFI_OUT_OF_RESOURCES, Progress);
   }
   SetMem(Copy.Get(), Length + kWorkPadding, 0xFF);
   CopyMem(Copy.Get(), Image.Data(), Length);
   Zr::MutableByteView Work(Copy.Get(), Length + kWorkPadding);
-
-  EFI_STATUS Status = UpdateDualBankImage(Device, Image, Trailer, TrailerLength, Progress, Key256);
-  if (Status != EFI_OUT_OF_RESOURCES) {
-    ReportProgress(Progress, 100);
-    if (Status != EFI_DEVICE_ERROR) {
-      RestartIsp(*Device, 'p');
-    }
-    gBS->Stall(kSettleUs);
-    return Status;
-  }
-  // No bank table in the flash: one pass, with an integrity trailer when
-  // the image has none.
   UINT8 Kind = 0;
   Status = GetCameraImageKind(Image, Length, &Kind);
   if (!EFI_ERROR(Status) && (Kind == kKindBankImage)) {
@@ -265,12 +275,7 @@ EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CO
   if (!EFI_ERROR(Status)) {
     Status = WriteImageFirstChunkLast(*Device, Zr::ByteView(Work.Data(), Length), Zr::ByteView(), Progress);
   }
-  ReportProgress(Progress, 100);
-  if (Status != EFI_DEVICE_ERROR) {
-    RestartIsp(*Device, 'p');
-  }
-  gBS->Stall(kSettleUs);
-  return Status;
+  return EndWithRestart(*Device, Status, Progress);
 }
 
 }  // namespace Camera

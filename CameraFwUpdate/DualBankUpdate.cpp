@@ -8,11 +8,8 @@
 
 #include "FlashCore.h"
 
-#include <Zr/Pool.h>
-
 extern "C" {
 #include <Library/BaseMemoryLib.h>
-#include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 }
 
@@ -21,7 +18,7 @@ namespace Camera {
 namespace {
 
 constexpr UINTN kKindImageBase = 0x3000;
-constexpr UINTN kWorkPadding = 0x2000;
+constexpr UINTN kWorkPadding = 0x2000;  ///< how far past the image a bank write may reach
 constexpr UINTN kEraseRetries = 3;
 constexpr UINTN kEraseRetryPauseUs = 300'000;
 constexpr UINTN kProgramFailurePauseUs = 100'000;
@@ -216,12 +213,6 @@ EFI_STATUS UpdateDualBankImage(CameraIspDevice *Device, Zr::ByteView Image, CONS
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  Zr::PoolPtr<UINT8> Copy(static_cast<UINT8 *>(AllocatePool(Image.Size() + kWorkPadding)));
-  if (!Copy) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  SetMem(Copy.Get(), Image.Size() + kWorkPadding, 0xFF);
-  CopyMem(Copy.Get(), Image.Data(), Image.Size());
   CopyMem(Sector0, Plan.NewHeader, sizeof Plan.NewHeader);
 
   UINT16 Chunk = 0;
@@ -250,7 +241,10 @@ EFI_STATUS UpdateDualBankImage(CameraIspDevice *Device, Zr::ByteView Image, CONS
   if (!EFI_ERROR(Status)) {
     Status = WriteIspRegister(*Device, kRegBankBusy, 1);
   }
-  BankWriter Writer{*Device, Zr::ByteView(Copy.Get(), Image.Size() + kWorkPadding), Chunk, Progress, Image.Size()};
+  // The bank is programmed from the image itself: the write padding past
+  // its end reads as erased flash (0xFF), and no allocation can fail here,
+  // where EFI_OUT_OF_RESOURCES would tell the caller there is no bank table.
+  BankWriter Writer{*Device, Image, Chunk, Progress, Image.Size()};
   if (!EFI_ERROR(Status)) {
     Status = Writer.Program(0, Plan.WriteLength, Plan.BankStart, Plan.Base, FALSE);
   }

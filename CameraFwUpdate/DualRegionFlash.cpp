@@ -249,11 +249,6 @@ static_assert(sizeof kDefaultRegionHeader == 204, "default region header");
 
 enum Layout : UINT8 { kSingle = 'U', kHeaderOnly = 'V', kRegions = 'W' };
 
-BOOLEAN TextAt(Zr::ByteView Data, UINTN Offset, const char *Text, UINTN Length)
-{
-  return Data.Holds(Offset, Length) && (CompareMem(Data.Data() + Offset, Text, Length) == 0);
-}
-
 BOOLEAN AllowedPair(Layout Flash, Layout Image)
 {
   return ((Flash == kSingle) && ((Image == kSingle) || (Image == kHeaderOnly))) ||
@@ -460,8 +455,9 @@ EFI_STATUS UpdateDualRegionImage(CameraIspDevice *Device, Zr::MutableByteView Im
   if (ImageLayout == kRegions) {
     Work[kHeaderAddress + kSelector] = Region;
     CameraImageIdentity Identity = {};
-    if (FindUsb2CameraDescriptor(ImageView, 0, 0x10000, (ImageView.Size() > 0xFA) && (ImageView[0xFA] != 1),
-                                 &Identity) &&
+    // The ids of the part written: a dual image's other half is not the
+    // firmware the header now selects.
+    if (FindUsb2CameraDescriptor(Part, 0, 0x10000, (Part.Size() > 0xFA) && (Part[0xFA] != 1), &Identity) &&
         (Identity.VendorId != 0) && (Identity.ProductId != 0)) {
       UINT16 Fields[3] = {Identity.VendorId, Identity.ProductId, Identity.DeviceRelease};
       for (UINTN Index = 0; Index < 3; Index++) {

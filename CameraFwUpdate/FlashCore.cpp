@@ -29,6 +29,11 @@ VOID ReportProgress(ProgressFunction Progress, UINTN Percent)
   }
 }
 
+BOOLEAN TextAt(Zr::ByteView Data, UINTN Offset, const char *Text, UINTN Length)
+{
+  return Data.Holds(Offset, Length) && (CompareMem(Data.Data() + Offset, Text, Length) == 0);
+}
+
 EFI_STATUS EraseSectors(const CameraIspDevice &Device, UINT32 First, UINT32 Count, UINTN Retries, UINTN PauseUs)
 {
   for (UINT32 Sector = First; Sector < First + Count; Sector++) {

@@ -24,6 +24,9 @@ constexpr UINT16 kFlashSectors = kFlashSize / kFlashSectorSize;
 
 VOID ReportProgress(ProgressFunction Progress, UINTN Percent);
 
+/// TRUE when Data holds the Length characters of Text at Offset.
+BOOLEAN TextAt(Zr::ByteView Data, UINTN Offset, const char *Text, UINTN Length);
+
 /// Erases sectors [First, First + Count), each tried 1 + Retries times with
 /// PauseUs between tries.
 EFI_STATUS EraseSectors(const CameraIspDevice &Device, UINT32 First, UINT32 Count, UINTN Retries, UINTN PauseUs);
@@ -54,8 +57,11 @@ EFI_STATUS WriteIspFlashRange(const CameraIspDevice &Device, Zr::ByteView Buffer
 EFI_STATUS FlashCameraImage(CameraIspDevice *Device, Zr::ByteView Image, ProgressFunction Progress, BOOLEAN Restart,
                             const CameraKeySet &Key256);
 EFI_STATUS UpdateDualRegionImage(CameraIspDevice *Device, Zr::MutableByteView Image, ProgressFunction Progress);
+/// The p/q sequence. HandedOver: the result is FlashImageWithTrailer's,
+/// which has ended with its own progress, restart and wait; otherwise the
+/// caller ends the update.
 EFI_STATUS FlashBankFamilyImage(CameraIspDevice *Device, UINT8 Family, UINT8 FlashType, Zr::ByteView Image,
-                                ProgressFunction Progress, const CameraKeySet &Key256);
+                                ProgressFunction Progress, const CameraKeySet &Key256, BOOLEAN *HandedOver);
 EFI_STATUS FlashImageWithTrailer(CameraIspDevice *Device, Zr::ByteView Image, CONST UINT8 *Trailer,
                                  UINT16 TrailerLength, ProgressFunction Progress, const CameraKeySet &Key256);
 EFI_STATUS UpdateDualBankImage(CameraIspDevice *Device, Zr::ByteView Image, CONST UINT8 *Trailer, UINT32 TrailerLength,

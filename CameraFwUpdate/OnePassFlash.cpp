@@ -35,14 +35,6 @@ constexpr BootBytePatch kBootBytePatches[] = {
   {'i', 0x6010, {0x01, 0x02, 0x05, 0x06, 0x07, 0x04, 0x08}},
 };
 
-BOOLEAN TextAt(Zr::ByteView Data, UINTN Offset, const char *Text, UINTN Length)
-{
-  if (!Data.Holds(Offset, Length)) {
-    return FALSE;
-  }
-  return CompareMem(Data.Data() + Offset, Text, Length) == 0;
-}
-
 /// Family n: tells the ISP what is coming and waits for it to be back.
 EFI_STATUS PrepareRegionFamily(CameraIspDevice *Device, Zr::ByteView Image, UINT8 *RegionLayout)
 {
@@ -147,7 +139,11 @@ EFI_STATUS FlashCameraImage(CameraIspDevice *Device, Zr::ByteView Image, Progres
     Status = DetectIspFamily(*Device, &Family);
   }
   if (!EFI_ERROR(Status) && IsBankFamily(Family)) {
-    return FlashBankFamilyImage(Device, Family, Type, Image, Progress, Key256);
+    BOOLEAN HandedOver = FALSE;
+    Status = FlashBankFamilyImage(Device, Family, Type, Image, Progress, Key256, &HandedOver);
+    if (HandedOver) {
+      return Status;
+    }
   }
   UINT8 RegionLayout = 0;
   if (!EFI_ERROR(Status) && (Family == 'n')) {

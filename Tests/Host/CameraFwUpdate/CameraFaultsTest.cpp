@@ -7,6 +7,7 @@
 
 #include <FakeFirmware/FakeFirmware.h>
 
+#include <array>
 #include <functional>
 
 #include "CameraUsbDevice.h"
@@ -213,6 +214,132 @@ TEST_F(CameraFaultsTest, AFailedTableWriteEndsTheUpdateWithItsStatus)
             EFI_DEVICE_ERROR);
   // Sector 0's erase was the one refused: no bank was touched after it.
   EXPECT_TRUE(std::equal(Before.begin() + 0x1000, Before.end(), Camera.Isp->Flash + 0x1000));
+}
+
+TEST_F(CameraFaultsTest, RegionLayoutsThatDoNotPairAreRefusedBeforeAWrite)
+{
+  Camera.Isp->Registers[0x20D9] = 0x80;
+  UINT8 *Header = Camera.Isp->Flash + 0x7000;
+  struct Row {
+    const char *Name;
+    std::array<UINT8, 3> Flash;  ///< sector 7: two header bytes and the region selector
+    std::vector<std::pair<UINTN, const char *>> Marks;
+  };
+  const Row Rows[] = {
+    {"dual-region image on a single-image flash", {0x00, 0x00, 0}, {{0x100, "DZ"}}},
+    {"single image on a header-only flash", {'C', 'Y', 0}, {{0x100, "CY"}}},
+    {"header-only image on a dual-region flash", {'C', 'Y', 1}, {{0x100, "CY"}, {0x7000, "CY"}}},
+    {"image without a region header", {'C', 'Y', 1}, {}},
+  };
+  for (const Row &Case : Rows) {
+    SCOPED_TRACE(Case.Name);
+    Header[0] = Case.Flash[0];
+    Header[1] = Case.Flash[1];
+    Header[0x41] = Case.Flash[2];
+    Header[0x6B] = 1;
+    PutBe32(Header + 0x64, 0x8000);
+    std::vector<UINT8> Image(0x9000, 0x77);
+    for (const auto &[Offset, Text] : Case.Marks) {
+      Image[Offset] = static_cast<UINT8>(Text[0]);
+      Image[Offset + 1] = static_cast<UINT8>(Text[1]);
+    }
+    SetCurs.clear();
+    EXPECT_EQ(Camera::UpdateDualRegionImage(&Device, Zr::MutableByteView(Image.data(), Image.size()), nullptr),
+              EFI_INVALID_PARAMETER);
+    EXPECT_EQ(Erases(), 0u);
+  }
+}
+
+TEST_F(CameraFaultsTest, ABootBlockLongerThanItsImageIsRefusedBeforeAWrite)
+{
+  // A newer boot block announced up to 0x1000 by an image of 0x400 bytes.
+  BankBoard();
+  std::vector<UINT8> Image(0x400 + 160, 0x5C);
+  std::copy(Camera.Isp->Flash, Camera.Isp->Flash + 100, Image.begin());
+  PutBe32(&Image[2], 6);
+  Image[7] = 0xFF;
+  PutBe32(&Image[16], 0x1000);
+  std::vector<UINT8> Before(Camera.Isp->Flash, Camera.Isp->Flash + ZR_CAMERA_FLASH_SIZE);
+  CameraTest::SignerKey Key;
+  for (BOOLEAN Restart : {FALSE, TRUE}) {
+    SCOPED_TRACE(Restart ? "with restart" : "without restart");
+    Camera.Isp->Restarts = 0;
+    SetCurs.clear();
+    EXPECT_EQ(Camera::FlashCameraImage(&Device, Zr::ByteView(Image.data(), Image.size()), nullptr, Restart, Key.Set),
+              EFI_INVALID_PARAMETER);
+    EXPECT_EQ(Erases(), 0u);
+    EXPECT_TRUE(std::equal(Before.begin(), Before.end(), Camera.Isp->Flash));
+    // A refusal before the hand-over ends like any other: restarted on request.
+    EXPECT_EQ(Camera.Isp->Restarts, Restart ? 1u : 0u);
+  }
+}
+
+TEST_F(CameraFaultsTest, ABankUpdateShortOfMemoryNeverFallsBackToOnePass)
+{
+  BankBoard();
+  std::vector<UINT8> Image = BankImage();
+  CameraTest::SignerKey Key;
+  std::vector<UINT8> Before(Camera.Isp->Flash, Camera.Isp->Flash + ZR_CAMERA_FLASH_SIZE);
+  auto Run = [&](UINT64 Refused) {
+    Zr::Board::CameraIspReset(*Camera.Isp);
+    std::copy(Before.begin(), Before.end(), Camera.Isp->Flash);
+    BankBoard();
+    Device.Descriptor = {};
+    Fw().FailAllocation(Refused);
+    return Camera::FlashCameraImage(&Device, Zr::ByteView(Image.data(), Image.size()), nullptr, FALSE, Key.Set);
+  };
+  UINT64 Start = Fw().AllocationAttempts();
+  ASSERT_EQ(Run(0), EFI_SUCCESS);
+  UINT64 Allocations = Fw().AllocationAttempts() - Start;
+  std::vector<UINT8> Updated(Camera.Isp->Flash, Camera.Isp->Flash + ZR_CAMERA_FLASH_SIZE);
+  for (UINT64 Refused = 1; Refused <= Allocations; Refused++) {
+    SCOPED_TRACE(Refused);
+    EFI_STATUS Status = Run(Refused);
+    std::vector<UINT8> After(Camera.Isp->Flash, Camera.Isp->Flash + ZR_CAMERA_FLASH_SIZE);
+    if (EFI_ERROR(Status)) {
+      // The running bank and everything before the target bank stay.
+      EXPECT_TRUE(std::equal(Before.begin() + 0x1000, Before.begin() + 0x40000, After.begin() + 0x1000));
+    } else {
+      EXPECT_TRUE(After == Updated) << "success reported for a flash that is not the bank update";
+    }
+  }
+}
+
+TEST_F(CameraFaultsTest, AOnePassWriteShortOfMemoryStillRestartsTheIsp)
+{
+  // Family p on a single-image flash: put into update mode, then written in one pass.
+  auto Board = [&] {
+    auto &Isp = *Camera.Isp;
+    Zr::Board::CameraIspReset(Isp);
+    Isp.Registers[0x209E] = 0x3E;
+    Isp.Registers[0x20A1] = 0x80;
+    Isp.Registers[0x209F] = 1;
+    Isp.JedecId[0] = 0xEF;
+    Isp.JedecId[1] = 0x30;
+    Isp.JedecId[2] = 0x12;
+    Isp.StatusRegister = 0x1C;
+    Isp.Flash[0] = 0x00;
+  };
+  std::vector<UINT8> Image(0x6000 + 160, 0x3C);
+  Image[0x100] = 0x95;
+  Image[0x101] = 0x27;
+  std::fill(Image.begin() + 0x124, Image.begin() + 0x128, 0xFF);
+  PutBe32(&Image[0x12C], 0);
+  CameraTest::SignerKey Key;
+  Board();
+  UINT64 Start = Fw().AllocationAttempts();
+  ASSERT_EQ(Camera::FlashCameraImage(&Device, Zr::ByteView(Image.data(), Image.size()), nullptr, FALSE, Key.Set),
+            EFI_SUCCESS);
+  UINT64 Allocations = Fw().AllocationAttempts() - Start;
+  ASSERT_GT(Allocations, 0u);
+  for (UINT64 Refused = 1; Refused <= Allocations; Refused++) {
+    SCOPED_TRACE(Refused);
+    Board();
+    Fw().FailAllocation(Refused);
+    EXPECT_TRUE(
+      EFI_ERROR(Camera::FlashCameraImage(&Device, Zr::ByteView(Image.data(), Image.size()), nullptr, FALSE, Key.Set)));
+    EXPECT_EQ(Camera.Isp->Restarts, 1u) << "the ISP is left in update mode";
+  }
 }
 
 TEST_F(CameraFaultsTest, RegionHeadersPointingOutsideTheFlashAreRefused)

@@ -8,6 +8,7 @@
 
 #include <FakeFirmware/FakeFirmware.h>
 
+#include <array>
 #include <functional>
 #include <random>
 
@@ -188,27 +189,21 @@ std::vector<FlashCase> CameraFlashTest::Cases()
 
   // Family n, dual region: the region named by the header in sector 7 takes
   // the image, the camera's calibration goes into it, the header is renewed.
-  {
-    FlashCase Case;
-    Case.Name = "family n, dual region";
-    std::vector<UINT8> Header(0x1000, 0xFF);
-    const UINT8 Head[] = {0x43, 0x59, 0x01, 0xA5};
-    std::copy(std::begin(Head), std::end(Head), Header.begin());
-    std::fill(Header.begin() + 4, Header.begin() + 0xCC, 0);
-    Header[0x41] = 1;
-    PutBe32(&Header[0x60], 1);
-    PutBe32(&Header[0x64], 0x8000);
-    PutBe32(&Header[0x68], 1);
-    std::fill(Header.begin() + 0x6C, Header.begin() + 0x8C, 0x11);
-    PutBe32(&Header[0xA0], 2);
-    PutBe32(&Header[0xA4], 0x24800);
-    PutBe32(&Header[0xA8], 1);
-    std::fill(Header.begin() + 0xAC, Header.begin() + 0xCC, 0x22);
-    std::vector<UINT8> Calibration = RandomBytes(0x1000, 6);
-    Calibration[0xC00] = '0';
-    Calibration[0xC01] = 'd';
-    Calibration[0xC02] = 'x';
-    Case.Board = [=](CameraIspState &Isp) {
+  std::vector<UINT8> Header(0x1000, 0xFF);
+  const UINT8 Head[] = {0x43, 0x59, 0x01, 0xA5};
+  std::copy(std::begin(Head), std::end(Head), Header.begin());
+  std::fill(Header.begin() + 4, Header.begin() + 0xCC, 0);
+  Header[0x41] = 1;
+  PutBe32(&Header[0x60], 1);
+  PutBe32(&Header[0x64], 0x8000);
+  PutBe32(&Header[0x68], 1);
+  std::fill(Header.begin() + 0x6C, Header.begin() + 0x8C, 0x11);
+  PutBe32(&Header[0xA0], 2);
+  PutBe32(&Header[0xA4], 0x24800);
+  PutBe32(&Header[0xA8], 1);
+  std::fill(Header.begin() + 0xAC, Header.begin() + 0xCC, 0x22);
+  auto RegionBoard = [Header](std::vector<UINT8> Calibration) {
+    return [=](CameraIspState &Isp) {
       Isp.Registers[0x20FF] = 0x0E;
       Isp.Registers[0x20D9] = 0x80;
       Isp.Registers[0x20DD] = 3;  // the ISP re-enumerates: found again by path
@@ -217,6 +212,24 @@ std::vector<FlashCase> CameraFlashTest::Cases()
       std::copy(Header.begin(), Header.end(), Isp.Flash + 0x7000);
       std::copy(Calibration.begin(), Calibration.end(), Isp.Flash + 0xB000);
     };
+  };
+  // The header after a successful write: the ISP's digests read back, the ids of the region written.
+  auto RenewedHeader = [Header](std::array<UINT8, 6> Ids) {
+    std::vector<UINT8> New = Header;
+    std::fill(New.begin() + 0x6C, New.begin() + 0x8C, 0xFF);
+    std::fill(New.begin() + 0xAC, New.begin() + 0xCC, 0xFF);
+    std::copy(Ids.begin(), Ids.end(), New.begin() + 0x28);
+    return New;
+  };
+  const UINT8 Descriptor[] = {0x12, 0x01, 0x00, 0x02, 0xEF, 0x02, 0x01, 0x40, 0xCF, 0x1B, 0x34, 0x12, 0x07, 0x03};
+  {
+    FlashCase Case;
+    Case.Name = "family n, dual region";
+    std::vector<UINT8> Calibration = RandomBytes(0x1000, 6);
+    Calibration[0xC00] = '0';
+    Calibration[0xC01] = 'd';
+    Calibration[0xC02] = 'x';
+    Case.Board = RegionBoard(Calibration);
     Case.Image = RandomBytes(0x6000, 7);
     Case.Image[0x100] = 'D';
     Case.Image[0x101] = 'Z';
@@ -224,7 +237,6 @@ std::vector<FlashCase> CameraFlashTest::Cases()
     Case.Image[0x3C01] = 'd';
     Case.Image[0x3C02] = '0';
     Case.Image[0xFA] = 0;
-    const UINT8 Descriptor[] = {0x12, 0x01, 0x00, 0x02, 0xEF, 0x02, 0x01, 0x40, 0xCF, 0x1B, 0x34, 0x12, 0x07, 0x03};
     std::copy(std::begin(Descriptor), std::end(Descriptor), Case.Image.begin() + 0x400);
     std::vector<UINT8> Carried = Case.Image;
     std::copy(Calibration.begin(), Calibration.begin() + 0x900, Carried.begin() + 0x3000);
@@ -234,12 +246,33 @@ std::vector<FlashCase> CameraFlashTest::Cases()
     Case.Expected = OldFlash;
     std::copy(Header.begin(), Header.end(), Case.Expected.begin() + 0x7000);
     Written(Case.Expected, 0x8000, Carried, 0x8000, SectorsEnd(0x8000 + Carried.size()));
-    std::vector<UINT8> NewHeader = Header;
-    std::fill(NewHeader.begin() + 0x6C, NewHeader.begin() + 0x8C, 0xFF);  // the ISP's digests, read back
-    std::fill(NewHeader.begin() + 0xAC, NewHeader.begin() + 0xCC, 0xFF);
-    const UINT8 Ids[] = {0xCF, 0x1B, 0x34, 0x12, 0x07, 0x03};
-    std::copy(std::begin(Ids), std::end(Ids), NewHeader.begin() + 0x28);
-    Written(Case.Expected, 0x7000, NewHeader, 0x7000, 0x8000);
+    Written(Case.Expected, 0x7000, RenewedHeader({0xCF, 0x1B, 0x34, 0x12, 0x07, 0x03}), 0x7000, 0x8000);
+    List.push_back(Case);
+  }
+
+  // Family n, a dual image: only its part from the region's start is
+  // written, and the header takes that part's ids, not its other half's.
+  {
+    FlashCase Case;
+    Case.Name = "family n, dual image";
+    Case.Board = RegionBoard({});
+    Case.Image = RandomBytes(0xE000, 11);
+    for (size_t At : {0x100, 0x7000}) {
+      Case.Image[At] = 'C';
+      Case.Image[At + 1] = 'Y';
+    }
+    Case.Image[0x8100] = 'D';
+    Case.Image[0x8101] = 'Z';
+    Case.Image[0xFA] = 1;
+    Case.Image[0x80FA] = 1;
+    std::copy(std::begin(Descriptor), std::end(Descriptor), Case.Image.begin() + 0x400);
+    std::copy(std::begin(Descriptor), std::end(Descriptor), Case.Image.begin() + 0x8400);
+    Case.Image[0x840A] = 0x99;  // the written part's product id
+    std::vector<UINT8> Part(Case.Image.begin() + 0x8000, Case.Image.end());
+    Case.Expected = OldFlash;
+    std::copy(Header.begin(), Header.end(), Case.Expected.begin() + 0x7000);
+    Written(Case.Expected, 0x8000, Part, 0x8000, SectorsEnd(0x8000 + Part.size()));
+    Written(Case.Expected, 0x7000, RenewedHeader({0xCF, 0x1B, 0x99, 0x12, 0x07, 0x03}), 0x7000, 0x8000);
     List.push_back(Case);
   }
 

@@ -96,4 +96,34 @@ TEST_F(ImageDigestTest, DigestComesBackFromTheTrailer)
   EXPECT_EQ(Camera::RecoverImageDigest(Empty, Trailer.data(), 160, Recovered), EFI_NOT_READY);
 }
 
+TEST_F(ImageDigestTest, TriplesPlaceTheDigestByPositionFromFixedBlockOffsets)
+{
+  CameraTest::SignerKey Key;
+  std::vector<UINT8> Output(150, 0);
+  auto Triple = [&](size_t Index, UINT8 Value, UINT8 Position) {
+    Output[3 * Index] = 0x5A;
+    Output[3 * Index + 1] = Value;
+    Output[3 * Index + 2] = Position;
+  };
+  for (size_t Index = 0; Index < 32; Index++) {
+    Triple(Index, 0xEE, 0xFF);  // positions beyond the digest are ignored
+  }
+  Triple(0, 0x11, 1);
+  Triple(1, 0x22, 1);   // a later triple overwrites
+  Triple(2, 0x33, 32);  // the work digest's 33rd byte is not returned
+  Triple(3, 0x44, 33);
+  Triple(9, 0, 0);  // block 0 ends in zero bytes: its result is shorter than 30 bytes
+  Triple(10, 0x66, 2);
+  Triple(31, 0x77, 31);
+  std::vector<UINT8> Trailer = Key.Sign(Output);
+  UINT8 Recovered[32];
+  ASSERT_EQ(Camera::RecoverImageDigest(Key.Set, Trailer.data(), static_cast<UINT32>(Trailer.size()), Recovered),
+            EFI_SUCCESS);
+  std::vector<UINT8> Expected(32, 0);
+  Expected[1] = 0x22;
+  Expected[2] = 0x66;
+  Expected[31] = 0x77;
+  EXPECT_EQ(std::vector<UINT8>(Recovered, Recovered + 32), Expected);
+}
+
 }  // namespace

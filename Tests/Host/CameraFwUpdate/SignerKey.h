@@ -93,6 +93,12 @@ struct SignerKey {
       Output[3 * Index + 1] = Digest[Index];
       Output[3 * Index + 2] = static_cast<UINT8>(Index);
     }
+    return Sign(Output);
+  }
+
+  /// The 160-byte trailer whose five blocks open to Output's 150 bytes.
+  std::vector<UINT8> Sign(const std::vector<UINT8> &Output) const
+  {
     std::vector<UINT8> Trailer;
     BN_CTX *Ctx = BN_CTX_new();
     for (size_t Block = 0; Block < 5; Block++) {
