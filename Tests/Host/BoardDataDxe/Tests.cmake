@@ -1,18 +1,9 @@
 # The board data driver: platform-support data, the board rules, the SMBIOS
 # data per platform, the error signal's POST code, and its boot whole.
-# The libraries it carries, declared once whichever folders are built.
-function(zr_board_data_libraries)
-  if(NOT TARGET ErrorSignalLib)
-    zr_add_product_library(ErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
-  endif()
-  if(NOT TARGET EcRamAccessLib)
-    zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
-  endif()
-  if(NOT TARGET GpioPadAccessLib)
-    zr_add_product_library(GpioPadAccessLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_board_data_libraries)
+# The libraries it carries.
+zr_add_product_library(ErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
+zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+zr_add_product_library(GpioPadAccessLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
 
 # The driver whole.
 set(BoardDataSources)

@@ -1,18 +1,9 @@
 # The board identification module and the libraries it carries: straps to
 # board identity, the thermal table, the config-block walk, the EC readiness
 # wait, and its boot through PEI.
-function(zr_board_id_libraries)
-  if(NOT TARGET GpioPadAccessLib)
-    zr_add_product_library(GpioPadAccessLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
-  endif()
-  if(NOT TARGET EcRamAccessLib)
-    zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
-  endif()
-  if(NOT TARGET ErrorSignalLib)
-    zr_add_product_library(ErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_board_id_libraries)
+zr_add_product_library(GpioPadAccessLib Library/GpioPadAccessLib/GpioPadAccessLib.inf)
+zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
+zr_add_product_library(ErrorSignalLib Library/ErrorSignalLib/ErrorSignalLib.inf)
 zr_add_product_library(PolicyConfigBlockLib Library/PolicyConfigBlockLib/PolicyConfigBlockLib.inf)
 
 # The module whole, on the fake's PEI services.

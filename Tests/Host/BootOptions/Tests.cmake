@@ -12,13 +12,8 @@ target_link_libraries(StartChooserParts PUBLIC ZrHostFlags)
 target_include_directories(StartChooserParts PUBLIC "${ZR_ROOT}/StartChooser")
 target_compile_options(StartChooserParts PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 
-# The common library's tests may declare it first; otherwise it is built here.
-function(zr_boot_options_common_lib)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_boot_options_common_lib)
+# The common library, which these tests carry.
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
 
 zr_add_host_test(BootOptionFormatTest
   SOURCES

@@ -16,13 +16,8 @@ zr_add_host_test(ConfigFormsTest
 
 # The question handlers over fake platform protocols: the driver without
 # its entry, its item map (generated string ids) and its SMBIOS walk.
-# The common library's tests may declare it later; otherwise it is built here.
-function(zr_config_forms_common_lib)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_config_forms_common_lib)
+# The common library, which these tests carry.
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
 add_library(ConfigFormsHandlers STATIC
   "${ZR_ROOT}/ConfigForms/ConfigAccess.cpp"
   "${ZR_ROOT}/ConfigForms/CustomDefaults.cpp"

@@ -21,13 +21,8 @@ zr_add_host_test(DisplayBringupTest
 
 # The firmware layer's INT 10h paths and lid-switch steps, without the entry
 # and the pieces that need the string package.
-# The common library's tests may declare it later; otherwise it is built here.
-function(zr_display_common_lib)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_display_common_lib)
+# The common library, which these tests carry.
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
 add_library(DisplayBringupCore STATIC
   "${ZR_ROOT}/DisplayBringup/BacklightTable.cpp"
   "${ZR_ROOT}/DisplayBringup/DisplayServices.cpp"

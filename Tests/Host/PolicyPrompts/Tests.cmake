@@ -1,33 +1,7 @@
 # The boot-time policy prompts.
-if(NOT TARGET ZrTimeLib)
-  zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
-endif()
-function(zr_policy_prompt_libraries)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-  if(NOT TARGET EcRamAccessLib)
-    zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_policy_prompt_libraries)
-
-# The string ids of a driver's package (its .uni is UTF-16), as the build numbers them from 2.
-function(zr_policy_prompt_strings Variable Uni)
-  get_filename_component(Base "${Uni}" NAME_WE)
-  set(Header "${ZR_GENERATED}/${Base}StrDefs.h")
-  file(STRINGS "${ZR_ROOT}/${Uni}" Lines ENCODING UTF-16LE REGEX "^#string ")
-  set(Defs "#ifndef STRING_TOKEN\n#define STRING_TOKEN(t) t\n#endif\n")
-  set(Id 2)
-  foreach(Line IN LISTS Lines)
-    string(REGEX REPLACE "^#string +([A-Z0-9_]+).*" "\\1" Name "${Line}")
-    string(APPEND Defs "#define ${Name} ${Id}\n")
-    math(EXPR Id "${Id} + 1")
-  endforeach()
-  file(WRITE "${Header}" "${Defs}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZR_ROOT}/${Uni}")
-  set(${Variable} "${Header}" PARENT_SCOPE)
-endfunction()
+zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+zr_add_product_library(EcRamAccessLib Library/EcRamAccessLib/EcRamAccessLib.inf)
 
 # The cover-removal driver whole.
 set(CoverSources)
@@ -37,7 +11,8 @@ endforeach()
 add_library(ChassisSentryModule STATIC ${CoverSources})
 target_link_libraries(ChassisSentryModule PUBLIC ZrHostFlags ZrTimeLib)
 target_include_directories(ChassisSentryModule PUBLIC "${ZR_ROOT}/PolicyPrompts/ChassisSentry")
-zr_policy_prompt_strings(CoverStrDefs PolicyPrompts/ChassisSentry/ChassisSentryStrings.uni)
+set(CoverStrDefs "${ZR_GENERATED}/ChassisSentryStringsStrDefs.h")
+zr_string_ids("${CoverStrDefs}" PolicyPrompts/ChassisSentry/ChassisSentryStrings.uni)
 target_compile_options(ChassisSentryModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${CoverStrDefs}"
                                                    ${ZR_PRODUCT_WARNINGS})
 
@@ -52,7 +27,8 @@ add_library(BatteryRecallPromptModule STATIC
   "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt/RecallSearch.cpp")
 target_link_libraries(BatteryRecallPromptModule PUBLIC ZrHostFlags)
 target_include_directories(BatteryRecallPromptModule PUBLIC "${ZR_ROOT}/PolicyPrompts/BatteryRecallPrompt")
-zr_policy_prompt_strings(BatteryStrDefs PolicyPrompts/BatteryRecallPrompt/BatteryRecallPromptStrings.uni)
+set(BatteryStrDefs "${ZR_GENERATED}/BatteryRecallPromptStringsStrDefs.h")
+zr_string_ids("${BatteryStrDefs}" PolicyPrompts/BatteryRecallPrompt/BatteryRecallPromptStrings.uni)
 target_compile_options(BatteryRecallPromptModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${BatteryStrDefs}"
                                                          ${ZR_PRODUCT_WARNINGS})
 
@@ -69,7 +45,8 @@ endforeach()
 add_library(DmaProtectionModule STATIC ${DmaSources})
 target_link_libraries(DmaProtectionModule PUBLIC ZrHostFlags)
 target_include_directories(DmaProtectionModule PUBLIC "${ZR_ROOT}/PolicyPrompts/DmaProtectionPolicy")
-zr_policy_prompt_strings(DmaStrDefs PolicyPrompts/DmaProtectionPolicy/DmaProtectionPolicyStrings.uni)
+set(DmaStrDefs "${ZR_GENERATED}/DmaProtectionPolicyStringsStrDefs.h")
+zr_string_ids("${DmaStrDefs}" PolicyPrompts/DmaProtectionPolicy/DmaProtectionPolicyStrings.uni)
 target_compile_options(DmaProtectionModule PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${DmaStrDefs}"
                                                    ${ZR_PRODUCT_WARNINGS})
 

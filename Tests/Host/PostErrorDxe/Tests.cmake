@@ -35,12 +35,7 @@ target_link_libraries(PostErrorMessageText PUBLIC ZrHostFlags PostErrorDxeCore)
 target_compile_options(PostErrorMessageText PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${PostErrorStrDefs}"
   ${ZR_PRODUCT_WARNINGS})
 
-function(zr_post_error_libraries)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_post_error_libraries)
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
 
 zr_add_host_test(PostErrorTextTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageTextTest.cpp

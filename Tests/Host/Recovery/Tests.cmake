@@ -15,16 +15,9 @@ target_link_libraries(ReimageAgentParts PUBLIC ZrHostFlags)
 target_include_directories(ReimageAgentParts PUBLIC "${ZR_ROOT}/ReimageAgent")
 target_compile_options(ReimageAgentParts PRIVATE ${ZR_AUTOGEN_INCLUDE} ${ZR_PRODUCT_WARNINGS})
 
-# The libraries the tests need, unless another folder declared them already.
-function(zr_recovery_libraries)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-  if(NOT TARGET ZrBootOptionLib)
-    zr_add_product_library(ZrBootOptionLib Library/ZrBootOptionLib/ZrBootOptionLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_recovery_libraries)
+# The libraries the tests need.
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+zr_add_product_library(ZrBootOptionLib Library/ZrBootOptionLib/ZrBootOptionLib.inf)
 zr_add_product_library(ZrNetworkSetupLib Library/ZrNetworkSetupLib/ZrNetworkSetupLib.inf)
 zr_add_product_library(EmbeddedRecoveryDeviceLib Library/EmbeddedRecoveryDeviceLib/EmbeddedRecoveryDeviceLib.inf)
 

@@ -1,7 +1,5 @@
 # The remote diagnostics' time library and the pure parts of the driver.
-if(NOT TARGET ZrTimeLib)
-  zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
-endif()
+zr_add_product_library(ZrTimeLib Library/ZrTimeLib/ZrTimeLib.inf)
 
 # The string ids of the driver's package, as its build makes them.
 set(DiagStrDefs "${ZR_GENERATED}/RemoteDiagStrDefs.h")
@@ -32,15 +30,8 @@ add_library(RemoteDiagDriver STATIC ${DiagDriverSources})
 target_link_libraries(RemoteDiagDriver PUBLIC ZrHostFlags RemoteDiagParts)
 target_compile_options(RemoteDiagDriver PRIVATE ${ZR_AUTOGEN_INCLUDE} "SHELL:-include ${DiagStrDefs}" ${ZR_PRODUCT_WARNINGS})
 
-function(zr_diag_libraries)
-  if(NOT TARGET ZrCommonLib)
-    zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
-  endif()
-  if(NOT TARGET ZrNetworkSetupLib)
-    zr_add_product_library(ZrNetworkSetupLib Library/ZrNetworkSetupLib/ZrNetworkSetupLib.inf)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zr_diag_libraries)
+zr_add_product_library(ZrCommonLib Library/ZrCommonLib/ZrCommonLib.inf)
+zr_add_product_library(ZrNetworkSetupLib Library/ZrNetworkSetupLib/ZrNetworkSetupLib.inf)
 
 zr_add_host_test(RemoteDiagDriverTest
   SOURCES
