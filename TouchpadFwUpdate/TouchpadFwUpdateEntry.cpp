@@ -200,12 +200,7 @@ EFI_STATUS ClickPadUpdateEntry()
     InstallPendingWorkMarker();
   }
   RegisterProtocolNotifyHandler(&gZrPreBootTasksReadySignalGuid, TPL_CALLBACK, OnClickPadVidPid, nullptr, nullptr);
-  VOID *Signal = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&gZrDisplayReadySignalGuid, nullptr, &Signal))) {
-    OnClickPadBundlePoint(nullptr, nullptr);
-  } else {
-    RegisterProtocolNotifyHandler(&gZrDisplayReadySignalGuid, TPL_CALLBACK, OnClickPadBundlePoint, nullptr, nullptr);
-  }
+  RunNowOrAtDisplayReady(OnClickPadBundlePoint);
   return EFI_SUCCESS;
 }
 
